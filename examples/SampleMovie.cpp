@@ -1,0 +1,101 @@
+#include "examples/SampleMovie.h"
+
+#include <algorithm>
+
+#include "swf/Data.h"
+#include "swf/Rectangle.h"
+#include "swf/SimpleTags.h"
+#include "swf/TagHeader.h"
+#include "swf/TagUnknown.h"
+
+namespace examples {
+namespace {
+
+void AppendStraightEdge(swf::Data& d, int32_t dx, int32_t dy) {
+  const unsigned n = std::max({swf::SignedBitSize(dx), swf::SignedBitSize(dy), 2u});
+  d.AppendBits(1, 1);  // edge record
+  d.AppendBits(1, 1);  // straight
+  d.AppendBits(n - 2, 4);
+  if (dx != 0 && dy != 0) {
+    d.AppendBits(1, 1);  // general line
+    d.AppendBits(static_cast<uint32_t>(dx), n);
+    d.AppendBits(static_cast<uint32_t>(dy), n);
+  } else {
+    d.AppendBits(0, 1);
+    d.AppendBits(dx == 0 ? 1 : 0, 1);  // vertical?
+    d.AppendBits(static_cast<uint32_t>(dx == 0 ? dy : dx), n);
+  }
+}
+
+// DefineShape body: one solid fill, a rectangle outline from (x, y) of size w x h twips.
+std::vector<uint8_t> RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                                    uint8_t r, uint8_t g, uint8_t b) {
+  swf::Data d;
+  d.AppendU16(id);
+  swf::Rectangle bounds;
+  bounds.Set(x, x + w, y, y + h);
+  bounds.Save(d);
+  d.AlignToByte();
+  d.AppendByte(1);  // fill styles
+  d.AppendByte(0x00);  // solid
+  d.AppendByte(r);
+  d.AppendByte(g);
+  d.AppendByte(b);
+  d.AppendByte(0);  // line styles
+  d.AppendBits(1, 4);  // fill index bits
+  d.AppendBits(0, 4);  // line index bits
+  // Style change: move to (x, y), fill style 1 on the right-hand side.
+  const unsigned n = std::max(swf::SignedBitSize(x), swf::SignedBitSize(y));
+  d.AppendBits(0, 1);
+  d.AppendBits(0b00101, 5);  // new styles, line, fill1, fill0, move
+  d.AppendBits(n, 5);
+  d.AppendBits(static_cast<uint32_t>(x), n);
+  d.AppendBits(static_cast<uint32_t>(y), n);
+  d.AppendBits(1, 1);  // fill style 1
+  AppendStraightEdge(d, w, 0);
+  AppendStraightEdge(d, 0, h);
+  AppendStraightEdge(d, -w, 0);
+  AppendStraightEdge(d, 0, -h);
+  d.AppendBits(0, 6);  // end of shape
+  const auto bytes = d.Bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> PlaceAtDepth(uint16_t id, uint16_t depth) {
+  swf::Data d;
+  d.AppendByte(0x02);  // has character
+  d.AppendU16(depth);
+  d.AppendU16(id);
+  const auto bytes = d.Bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSampleMovie(bool compress) {
+  swf::TagHeader header;
+  header.SetForcedVersion(10);
+  header.SetCompress(compress);
+  header.SetFrameRate(24.0f);
+  header.SetFrameSize(swf::Rectangle{0, 11000, 0, 8000});
+
+  auto* background = new swf::TagSetBackgroundColor(&header);
+  background->SetColor(0xF0, 0xF4, 0xFA);
+  (new swf::TagUnknown(&header))
+      ->SetTag(2, RectangleShape(1, 1000, 1000, 9000, 6000, 0x1E, 0x5A, 0xA8));
+  (new swf::TagUnknown(&header))->SetTag(26, PlaceAtDepth(1, 1));
+  new swf::TagFrameLabel(&header, "start");
+  new swf::TagShowFrame(&header);
+  (new swf::TagUnknown(&header))
+      ->SetTag(2, RectangleShape(2, 3000, 3000, 5000, 2000, 0xF5, 0xA6, 0x23));
+  (new swf::TagUnknown(&header))->SetTag(26, PlaceAtDepth(2, 2));
+  new swf::TagShowFrame(&header);
+  new swf::TagEnd(&header);
+
+  swf::Data out;
+  if (header.Save(out) != 0) return {};
+  const auto bytes = out.Bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace examples

@@ -1,0 +1,13 @@
+// The demo movie, built with our own writer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace examples {
+
+// A 550 x 400 pixel, 24 fps, version 10 movie: background colour, a rectangle shape
+// placed on the stage, a frame label and two frames. Compressed when asked.
+std::vector<uint8_t> BuildSampleMovie(bool compress = true);
+
+}  // namespace examples

@@ -1,0 +1,297 @@
+#include "movie/CSwfProcessor.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "swf/Errors.h"
+#include "swf/SimpleTags.h"
+#include "swf/TagUnknown.h"
+
+namespace {
+
+using swf::Raise;
+
+constexpr int kTagEnd = 0;
+constexpr int kTagShowFrame = 1;
+constexpr int kTagExportAssets = 56;
+
+// Deflate cannot expand data by more than this factor, so a compressed body never needs
+// more room than this many times its size.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+uint32_t LittleU32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// Checks the 8-byte file header; returns true for a compressed movie.
+bool CheckFileHeader(const uint8_t* head, uint16_t& version, int32_t& length) {
+  if ((head[0] != 'F' && head[0] != 'C') || head[1] != 'W' || head[2] != 'S') {
+    Raise(swf::kErrBadHeader);
+  }
+  version = head[3];
+  const uint32_t declared = LittleU32(head + 4);
+  length = static_cast<int32_t>(declared);
+  if (declared < 21) Raise(swf::kErrBadSize);
+  return head[0] == 'C';
+}
+
+// Inflates `body` after the 8 header bytes into `out`; returns the movie's real length.
+size_t Inflate(const uint8_t* head, uint32_t declared, std::span<const uint8_t> body,
+               std::vector<uint8_t>& out) {
+  const uint64_t capacity = std::min<uint64_t>(declared, 8 + kMaxInflateRatio * body.size());
+  try {
+    out.assign(capacity, 0);
+  } catch (const std::bad_alloc&) {
+    Raise(swf::kErrOutOfMemory);
+  }
+  std::memcpy(out.data(), head, 8);
+
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) Raise(swf::kErrOutOfMemory);
+  z.next_in = const_cast<Bytef*>(body.data());
+  z.avail_in = static_cast<uInt>(std::min<size_t>(body.size(), UINT32_MAX));
+  z.next_out = out.data() + 8;
+  z.avail_out = static_cast<uInt>(capacity - 8);
+  const int status = inflate(&z, Z_FINISH);
+  const size_t produced = z.total_out;
+  inflateEnd(&z);
+  // Anything but a complete stream (damaged, truncated, or longer than declared) is corrupt.
+  if (status != Z_STREAM_END) {
+    out.clear();
+    out.shrink_to_fit();
+    Raise(swf::kErrCorrupted);
+  }
+  return 8 + produced;
+}
+
+}  // namespace
+
+CSwfProcessor::CSwfProcessor() : model_(std::make_unique<swf::TagHeader>()) {}
+
+CSwfProcessor::~CSwfProcessor() = default;
+
+void CSwfProcessor::ReleaseMovie() {
+  storage_.clear();
+  storage_.shrink_to_fit();
+  reader_ = movie::ByteReader();
+  firstTagPos_ = 0;
+}
+
+int CSwfProcessor::LoadMovie(const char* path, int mode) {
+  try {
+    if (!reader_.Bytes().empty()) {
+      ReleaseMovie();
+      movieLength = 0;
+    }
+    File file(std::fopen(path ? path : "", "rb"));
+    if (!file) Raise(swf::kErrOpenMovie);
+    uint8_t head[8];
+    if (std::fread(head, 1, 8, file.get()) != 8) Raise(swf::kErrReadHeader);
+    const bool compressed = CheckFileHeader(head, version, movieLength);
+    const auto declared = static_cast<uint32_t>(movieLength);
+
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) Raise(swf::kErrReadHeader);
+    const long fileSize = std::ftell(file.get());
+    if (fileSize < 8 || std::fseek(file.get(), 8, SEEK_SET) != 0) Raise(swf::kErrReadHeader);
+    const auto bodySize = static_cast<uint64_t>(fileSize) - 8;
+
+    if (!compressed) {
+      // Never allocate more than the file holds: a short file is known before reading.
+      if (bodySize < declared - 8) return 0;
+      try {
+        storage_.resize(declared);
+      } catch (const std::bad_alloc&) {
+        Raise(swf::kErrOutOfMemory);
+      }
+      std::memcpy(storage_.data(), head, 8);
+      if (std::fread(storage_.data() + 8, 1, declared - 8, file.get()) != declared - 8) {
+        ReleaseMovie();
+        return 0;
+      }
+      reader_ = movie::ByteReader(storage_);
+    } else {
+      std::vector<uint8_t> body;
+      try {
+        body.resize(bodySize);
+      } catch (const std::bad_alloc&) {
+        Raise(swf::kErrOutOfMemory);
+      }
+      if (std::fread(body.data(), 1, body.size(), file.get()) != body.size()) {
+        Raise(swf::kErrReadHeader);
+      }
+      const size_t real = Inflate(head, declared, body, storage_);
+      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.data(), real));
+    }
+    file.reset();
+    return Walk(mode);
+  } catch (const std::bad_alloc&) {
+    ReleaseMovie();
+    Raise(swf::kErrOutOfMemory);
+  }
+}
+
+int CSwfProcessor::LoadMovieFromMemory(std::span<const uint8_t> file, int mode) {
+  try {
+    if (!reader_.Bytes().empty()) {
+      ReleaseMovie();
+      movieLength = 0;
+    }
+    if (file.size() < 8) Raise(swf::kErrReadHeader);
+    const bool compressed = CheckFileHeader(file.data(), version, movieLength);
+    const auto declared = static_cast<uint32_t>(movieLength);
+    if (!compressed) {
+      if (file.size() < declared) return 0;
+      reader_ = movie::ByteReader(file.first(declared));
+    } else {
+      const size_t real = Inflate(file.data(), declared, file.subspan(8), storage_);
+      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.data(), real));
+    }
+    return Walk(mode);
+  } catch (const std::bad_alloc&) {
+    ReleaseMovie();
+    Raise(swf::kErrOutOfMemory);
+  }
+}
+
+int CSwfProcessor::Walk(int mode) {
+  struct Release {
+    CSwfProcessor* self;
+    ~Release() { self->ReleaseMovie(); }
+  } release{this};
+
+  reader_.Seek(8);
+  const movie::RawRect rect = reader_.ReadRect();
+  xmin = rect.xmin, xmax = rect.xmax, ymin = rect.ymin, ymax = rect.ymax;
+  frameRate = reader_.ReadU16() >> 8;
+  frameCount = reader_.ReadU16();
+  firstTagPos_ = reader_.Position();
+
+  if (exportTable) {
+    ScanExportTable();
+    reader_.Seek(firstTagPos_);
+  }
+  // FIXME: banner insertion and the image replacement pass come with their own work; until
+  // then both modes run the substitution walk.
+  (void)mode;
+  ProcessTags(0, model_.get());
+  return 1;
+}
+
+int CSwfProcessor::ReadTagHeader() {
+  if (reader_.Remaining() < 2) return -1;
+  tagStart_ = reader_.Position();
+  const uint16_t word = reader_.ReadU16();
+  const int code = word >> 6;
+  tagLength_ = word & 0x3F;
+  tagLongForm_ = tagLength_ == 0x3F;
+  if (tagLongForm_) {
+    if (reader_.Remaining() < 4) return -1;
+    tagLength_ = reader_.ReadU32();
+  }
+  tagBodyStart_ = reader_.Position();
+  // A length running past the data ends at the data's end (and so does the walk).
+  tagEnd_ = tagBodyStart_ + std::min<size_t>(tagLength_, reader_.Remaining());
+  return code;
+}
+
+void CSwfProcessor::KeepRaw(swf::TagBase* parent) {
+  const auto body = reader_.Slice(tagBodyStart_, tagEnd_);
+  auto* tag = new swf::TagUnknown(parent);
+  tag->SetTag(static_cast<int>(reader_.Bytes()[tagStart_] >> 6 |
+                               reader_.Bytes()[tagStart_ + 1] << 2),
+              body, tagLongForm_ && body.size() < 63);
+}
+
+void CSwfProcessor::ProcessTags(int nested, swf::TagBase* parent) {
+  if (!nested) reader_.Seek(firstTagPos_);
+  for (;;) {
+    const int code = ReadTagHeader();
+    if (code < 0) return;
+    const size_t end = tagEnd_;
+    switch (code) {
+      case kTagEnd:
+        new swf::TagEnd(parent);
+        reader_.Seek(end);
+        return;
+      case kTagShowFrame:
+        new swf::TagShowFrame(parent);
+        break;
+      default:
+        KeepRaw(parent);
+        break;
+    }
+    reader_.Seek(end);
+  }
+}
+
+void CSwfProcessor::ScanExportTable() {
+  reader_.Seek(firstTagPos_);
+  for (;;) {
+    const int code = ReadTagHeader();
+    if (code < 0) return;
+    const size_t end = tagEnd_;
+    if (code == kTagExportAssets) {
+      const size_t outer = reader_.SetLimit(end);
+      const uint16_t count = reader_.ReadU16();
+      for (unsigned i = 0; i < count && !reader_.Overrun(); ++i) {
+        const uint16_t id = reader_.ReadU16();
+        const std::string_view name = reader_.ReadCString();
+        if (reader_.Overrun()) break;
+        ExportNameTable.Set(id, std::make_unique<CString>(name));
+      }
+      reader_.SetLimit(outer);
+      reader_.ClearOverrun();
+    }
+    reader_.Seek(end);
+    if (code == kTagEnd) return;
+  }
+}
+
+void CSwfProcessor::SaveToData(int compress, swf::Data& out) {
+  model_->SetCompress(compress != 0);
+  if (version < 6) version = 6;
+  model_->SetForcedVersion(static_cast<uint8_t>(std::min<uint16_t>(version, 255)));
+  swf::Rectangle frame;
+  frame.Set(xmin, xmax, ymin, ymax);
+  model_->SetFrameSize(frame);
+  model_->SetFrameRate(static_cast<float>(static_cast<uint32_t>(frameRate)));
+  // A model that cannot be written is reported rather than saved as an empty movie.
+  if (model_->Save(out) != 0) Raise(swf::kErrCorrupted);
+}
+
+int CSwfProcessor::SaveToFile(const char* path, int compress) {
+  try {
+    swf::Data data;
+    SaveToData(compress, data);
+    File file(std::fopen(path ? path : "", "wb"));
+    if (!file) Raise(swf::kErrOpenWrite);
+    const auto bytes = data.Bytes();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fclose(file.release()) != 0) {
+      Raise(swf::kErrOpenWrite);
+    }
+    return 1;
+  } catch (const std::bad_alloc&) {
+    Raise(swf::kErrOutOfMemory);
+  }
+}
+
+std::vector<uint8_t> CSwfProcessor::SaveToMemory(int compress) {
+  try {
+    swf::Data data;
+    SaveToData(compress, data);
+    const auto bytes = data.Bytes();
+    return {bytes.begin(), bytes.end()};
+  } catch (const std::bad_alloc&) {
+    Raise(swf::kErrOutOfMemory);
+  }
+}

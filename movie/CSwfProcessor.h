@@ -1,0 +1,114 @@
+// One loaded movie: reads the file, walks its tags into the object model, and writes the
+// model back. The header fields are read and written directly by the host component.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "movie/ByteReader.h"
+#include "movie/CHashTable.h"
+#include "movie/CString.h"
+#include "swf/Data.h"
+#include "swf/TagHeader.h"
+
+// One font definition seen by the walk, for the text rebuilding that follows it.
+struct FontInfoRecord {
+  int32_t fontId = 0;
+  char name[260] = {};
+  int32_t bold = 0;
+  int32_t italic = 0;
+  int32_t glyphCount = 0;
+  std::vector<uint16_t> codes;  // one character code per glyph index
+};
+
+struct BannerSettings {
+  CString path;
+  double scale = 1.0;
+  int32_t mask = -1;  // -1: no mask colour
+  int32_t alpha = 255;
+};
+
+class CSwfProcessor {
+ public:
+  static constexpr int kModeWalk = 0;
+  static constexpr int kModeReplaceImages = 1;
+
+  CSwfProcessor();
+  ~CSwfProcessor();
+  CSwfProcessor(const CSwfProcessor&) = delete;
+  CSwfProcessor& operator=(const CSwfProcessor&) = delete;
+
+  // Reads and walks the movie file. 1 when walked; 0 when the file is shorter than its
+  // declared length (nothing is walked). Throws swf::Error (codes 0, 1, 2, 3, 5, 6).
+  int LoadMovie(const char* path, int mode);
+  // The same for a movie already in memory; the bytes must outlive the call only.
+  int LoadMovieFromMemory(std::span<const uint8_t> file, int mode);
+
+  // 1 on success. Throws error 4 when the file cannot be written and error 6 when the
+  // model cannot be written as a movie.
+  int SaveToFile(const char* path, int compress);
+  // The saved movie's bytes. Throws as SaveToFile.
+  std::vector<uint8_t> SaveToMemory(int compress);
+
+  swf::TagHeader& Model() { return *model_; }
+
+  // The byte and bit reader over the movie bytes (valid during a load only).
+  int ReadTagHeader();  // tag code, or -1 at the end of the data
+  uint16_t ReadU16() { return reader_.ReadU16(); }
+  uint32_t ReadU32() { return reader_.ReadU32(); }
+  std::string_view ReadCString() { return reader_.ReadCString(); }
+  uint32_t ReadColor(bool withAlpha) { return reader_.ReadColor(withAlpha); }
+  uint32_t ReadBits(unsigned n) { return reader_.ReadBits(n); }
+  movie::RawRect ReadRect() { return reader_.ReadRect(); }
+  movie::RawMatrix ReadMatrix() { return reader_.ReadMatrix(); }
+  movie::RawColorTransform ReadColorTransform(bool withAlpha) {
+    return reader_.ReadColorTransform(withAlpha);
+  }
+  movie::ByteReader& Reader() { return reader_; }
+
+  // Walks tag records into `parent` until an End tag (attached) or the end of the data.
+  void ProcessTags(int nested, swf::TagBase* parent);
+  void ScanExportTable();
+
+  // Header fields, -1 until a header was read.
+  int32_t xmin = -1;
+  int32_t xmax = -1;
+  int32_t ymin = -1;
+  int32_t ymax = -1;
+  int32_t frameRate = -1;   // whole frames per second
+  int32_t frameCount = -1;
+  uint16_t version = 0xFFFF;
+  int32_t movieLength = -1;  // as declared by the file header
+
+  void* hookContext = nullptr;
+  int32_t exportTable = 0;
+  BannerSettings bannerSettings;
+
+  CHashTable<FontInfoRecord> FontInfoTable;
+  CHashTable<CString> ExportNameTable;
+  CHashTable<uint8_t> RewrittenTextIds;
+
+ private:
+  int Walk(int mode);
+  void ReleaseMovie();
+  // The whole movie written into `out`; throws error 6 when the model cannot be written.
+  void SaveToData(int compress, swf::Data& out);
+  // Keeps the current tag record verbatim under `parent`.
+  void KeepRaw(swf::TagBase* parent);
+
+  std::vector<uint8_t> storage_;  // movie bytes when they had to be read or inflated
+  movie::ByteReader reader_;
+  size_t firstTagPos_ = 0;
+
+  // The current tag record.
+  size_t tagStart_ = 0;
+  size_t tagBodyStart_ = 0;
+  size_t tagEnd_ = 0;
+  uint32_t tagLength_ = 0;
+  bool tagLongForm_ = false;
+
+  std::unique_ptr<swf::TagHeader> model_;
+};

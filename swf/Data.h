@@ -1,0 +1,49 @@
+// Append-only bit and byte writer that every save of the model writes into.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "swf/MemoryManager.h"
+
+namespace swf {
+
+class Data : public MemoryManager {
+ public:
+  Data() = default;
+
+  // Low `count` bits of `value` (0..32), most significant first, without aligning.
+  void AppendBits(uint32_t value, unsigned count);
+  void AppendByte(uint8_t value);
+  void AppendU16(uint16_t value);  // little-endian
+  void AppendU32(uint32_t value);  // little-endian
+  void AppendBytes(const void* source, size_t length);
+  // A model string (system code page) written as UTF-8 with a terminating zero; null writes
+  // a single zero byte.
+  void AppendCString(const char* text);
+  void AppendData(const Data& other);
+  void AlignToByte();
+  // Takes off a trailing zero byte that was just written.
+  void DropLastByte();
+  // Overwrites two bytes at an absolute offset inside what was written.
+  void PatchU16(uint32_t byteOffset, uint16_t value);
+
+  // Aligns, then hands out the bytes written so far; valid until the next write.
+  void Contents(const uint8_t*& bytes, uint32_t& size);
+  std::span<const uint8_t> Bytes();
+
+  // Size in bytes without aligning: (write position + 7) / 8.
+  uint32_t ByteSize() const { return static_cast<uint32_t>((uint64_t{bitPos_} + 7) / 8); }
+  uint32_t BitPosition() const { return bitPos_; }
+  uint32_t CapacityBits() const { return capacity_; }
+
+ private:
+  // Makes room for `bits` more bits; new storage is zero.
+  void Reserve(uint64_t bits);
+
+  uint32_t bitPos_ = 0;
+  uint32_t capacity_ = 0;  // in bits, a multiple of 2048
+  uint8_t* buffer_ = nullptr;
+};
+
+}  // namespace swf

@@ -1,0 +1,62 @@
+#include "swf/SimpleTags.h"
+
+namespace swf {
+
+int TagEnd::Save(Data& data) {
+  data.AppendU16(0);
+  return 0;
+}
+
+int TagShowFrame::Save(Data& data) {
+  data.AppendU16(1 << 6);
+  if (Parent()) Parent()->AddFrame();
+  return 0;
+}
+
+TagFrameLabel::TagFrameLabel(TagBase* parent, const char* label) : TagBase("framelabel", parent) {
+  if (label) SetFrameLabel(label);
+}
+
+void TagFrameLabel::SetFrameLabel(const char* label) {
+  char* copy = label ? StrDup(label) : nullptr;
+  FreeBlock(label_);
+  label_ = copy;
+}
+
+int TagFrameLabel::PrepareSave() {
+  if (label_) RaiseVersion(label_[0] == '#' ? 6 : 3);
+  return 0;
+}
+
+int TagFrameLabel::Save(Data& data) {
+  if (!label_) return 0;
+  const bool anchor = label_[0] == '#';
+  Data body;
+  body.AppendCString(anchor ? label_ + 1 : label_);
+  if (anchor) body.AppendByte(1);
+  WriteTagHeader(data, 43, body.ByteSize());
+  data.AppendData(body);
+  return 0;
+}
+
+int TagSetBackgroundColor::Save(Data& data) {
+  data.AppendU16((9 << 6) | 3);
+  data.AppendByte(red);
+  data.AppendByte(green);
+  data.AppendByte(blue);
+  return 0;
+}
+
+int TagCSMTextSettings::Save(Data& data) {
+  Data body;
+  body.AppendU16(textId);
+  body.AppendByte(flags);
+  body.AppendU32(thickness);
+  body.AppendU32(sharpness);
+  body.AppendByte(0);
+  WriteTagHeader(data, 74, body.ByteSize());
+  data.AppendData(body);
+  return 0;
+}
+
+}  // namespace swf

@@ -1,0 +1,47 @@
+#include "swf/TagUnknown.h"
+
+#include <cstring>
+
+#include "swf/Errors.h"
+
+namespace swf {
+
+void TagUnknown::SetTag(int code, std::span<const uint8_t> body, bool longHeader) {
+  if (body.size() > INT32_MAX) Raise(kErrOutOfMemory);
+  // One spare byte keeps the block non-null for empty bodies.
+  auto* copy = static_cast<uint8_t*>(AllocateBlock(body.size() + 1, "unk"));
+  if (!body.empty()) std::memcpy(copy, body.data(), body.size());
+  FreeBlock(body_);
+  body_ = copy;
+  code_ = code;
+  size_ = static_cast<int32_t>(body.size());
+  longHeader_ = longHeader;
+}
+
+int TagUnknown::Save(Data& data) {
+  if (!body_ || code_ < 0 || size_ < 0) return 1;
+  WriteTagHeader(data, code_, static_cast<uint32_t>(size_), longHeader_);
+  data.AppendBytes(body_, static_cast<size_t>(size_));
+  return 0;
+}
+
+bool TagUnknown::Identifies(int code, uint16_t id) {
+  return body_ && size_ >= 2 && code == code_ && (body_[0] | body_[1] << 8) == id;
+}
+
+void TagChunk::SetData(std::span<const uint8_t> records) {
+  if (records.size() > INT32_MAX) Raise(kErrOutOfMemory);
+  auto* copy = static_cast<uint8_t*>(AllocateBlock(records.size() + 1, "unk"));
+  if (!records.empty()) std::memcpy(copy, records.data(), records.size());
+  FreeBlock(data_);
+  data_ = copy;
+  size_ = static_cast<int32_t>(records.size());
+}
+
+int TagChunk::Save(Data& data) {
+  if (size_ <= 0 || !data_) return 1;
+  data.AppendBytes(data_, static_cast<size_t>(size_));
+  return 0;
+}
+
+}  // namespace swf

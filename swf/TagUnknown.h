@@ -1,0 +1,52 @@
+// Tags kept verbatim: what the walk does not rebuild is written back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "swf/TagBase.h"
+
+namespace swf {
+
+// One tag record kept as code and body.
+class TagUnknown : public TagBase {
+ public:
+  explicit TagUnknown(TagBase* parent) : TagBase("unknown", parent) {}
+
+  // Copies the body into a block of the tag ("unk"). `longHeader` remembers a record header
+  // written in the long form although the body was short, which players need for some tags.
+  void SetTag(int code, std::span<const uint8_t> body, bool longHeader = false);
+
+  // Fails (1, nothing written) without a code, size or body.
+  int Save(Data& data) override;
+  // True when the body starts with `id` and the code matches.
+  bool Identifies(int code, uint16_t id) override;
+
+  int Code() const { return code_; }
+  int32_t BodySize() const { return size_; }
+  const uint8_t* Body() const { return body_; }
+  bool LongHeader() const { return longHeader_; }
+
+ private:
+  int32_t code_ = -1;
+  int32_t size_ = -1;
+  uint8_t* body_ = nullptr;
+  bool longHeader_ = false;
+};
+
+// One or more complete tag records, headers included, exactly as they stood in the file.
+class TagChunk : public TagBase {
+ public:
+  explicit TagChunk(TagBase* parent) : TagBase("chunk", parent) {}
+  void SetData(std::span<const uint8_t> records);
+  int Save(Data& data) override;
+
+  int32_t Size() const { return size_; }
+  const uint8_t* Bytes() const { return data_; }
+
+ private:
+  int32_t size_ = 0;
+  uint8_t* data_ = nullptr;
+};
+
+}  // namespace swf

@@ -1,0 +1,131 @@
+#include "TestSupport.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace testing_support {
+
+Bytes TagRecord(int code, const Bytes& body, bool forceLong) {
+  Bytes out;
+  const auto n = body.size();
+  if (n < 63 && !forceLong) {
+    const uint16_t w = static_cast<uint16_t>(code << 6 | n);
+    out = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+  } else {
+    const uint16_t w = static_cast<uint16_t>(code << 6 | 63);
+    out = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(n),
+           static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+           static_cast<uint8_t>(n >> 24)};
+  }
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+namespace {
+// RECT 0, 11000, 0, 8000 in 15-bit fields, then rate 24.0 and one frame.
+const Bytes kMovieHeader = {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0,
+                            0x00, 0x00, 0x18, 0x01, 0x00};
+}  // namespace
+
+Bytes PlainMovie(const Bytes& tags, uint8_t version, int64_t declared) {
+  Bytes out = {'F', 'W', 'S', version, 0, 0, 0, 0};
+  out.insert(out.end(), kMovieHeader.begin(), kMovieHeader.end());
+  out.insert(out.end(), tags.begin(), tags.end());
+  const auto length = static_cast<uint32_t>(declared >= 0 ? declared : int64_t(out.size()));
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+  return out;
+}
+
+Bytes CompressedMovie(const Bytes& tags, uint8_t version) {
+  Bytes plain = PlainMovie(tags, version);
+  uLongf size = compressBound(static_cast<uLong>(plain.size() - 8));
+  Bytes body(size);
+  if (compress2(body.data(), &size, plain.data() + 8, static_cast<uLong>(plain.size() - 8),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    throw std::runtime_error("compress failed");
+  }
+  body.resize(size);
+  Bytes out(8 + body.size());
+  std::copy(plain.begin(), plain.begin() + 8, out.begin());
+  std::copy(body.begin(), body.end(), out.begin() + 8);
+  out[0] = 'C';
+  return out;
+}
+
+Bytes Decompress(const Bytes& movie) {
+  if (movie.size() < 8 || movie[0] != 'C') return movie;
+  const uint32_t length = movie[4] | movie[5] << 8 | movie[6] << 16 | uint32_t(movie[7]) << 24;
+  Bytes out(std::max<uint32_t>(length, 8));
+  std::copy(movie.begin(), movie.begin() + 8, out.begin());
+  out[0] = 'F';
+  z_stream z{};
+  inflateInit(&z);
+  z.next_in = const_cast<Bytef*>(movie.data() + 8);
+  z.avail_in = static_cast<uInt>(movie.size() - 8);
+  z.next_out = out.data() + 8;
+  z.avail_out = static_cast<uInt>(out.size() - 8);
+  inflate(&z, Z_FINISH);
+  out.resize(8 + z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+std::filesystem::path TempPath(const std::string& name) {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() /
+             ("tallis-tests-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir / name;
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::filesystem::path> CorpusMovies() {
+  std::vector<std::filesystem::path> movies;
+  const char* env = std::getenv("TALLIS_CORPUS");
+  const std::filesystem::path root = env ? env : TALLIS_CORPUS_DIR;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) return movies;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->is_regular_file() && it->path().extension() == ".swf") movies.push_back(it->path());
+  }
+  std::sort(movies.begin(), movies.end());
+  return movies;
+}
+
+int RunCommand(const std::string& command, std::string* out, std::string* err) {
+  const auto outFile = TempPath("cmd.out");
+  const auto errFile = TempPath("cmd.err");
+  const std::string full = command + " >" + outFile.string() + " 2>" + errFile.string();
+  const int raw = std::system(full.c_str());
+  if (out) {
+    const Bytes b = ReadFile(outFile);
+    out->assign(b.begin(), b.end());
+  }
+  if (err) {
+    const Bytes b = ReadFile(errFile);
+    err->assign(b.begin(), b.end());
+  }
+  return WEXITSTATUS(raw);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,36 @@
+// Helpers shared by the tests: movie builders, corpus access, temporary files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<uint8_t>;
+
+// A tag record with the short header (or the long one when asked or needed).
+Bytes TagRecord(int code, const Bytes& body, bool forceLong = false);
+
+// An FWS movie of the given version around `tags` (frame 0..11000 x 0..8000, 24 fps,
+// frame count 1). The declared length is the true one unless `declared` is given.
+Bytes PlainMovie(const Bytes& tags, uint8_t version = 10, int64_t declared = -1);
+
+// The same movie in CWS form.
+Bytes CompressedMovie(const Bytes& tags, uint8_t version = 10);
+
+// zlib one-call inflate of a CWS body; returns the whole FWS-equivalent movie.
+Bytes Decompress(const Bytes& movie);
+
+std::filesystem::path TempPath(const std::string& name);
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+Bytes ReadFile(const std::filesystem::path& path);
+
+// Every .swf under the shared corpus, sorted; empty when the corpus is absent.
+std::vector<std::filesystem::path> CorpusMovies();
+
+// Runs a shell command; returns its exit status and captures stdout and stderr.
+int RunCommand(const std::string& command, std::string* out = nullptr, std::string* err = nullptr);
+
+}  // namespace testing_support
