@@ -198,17 +198,25 @@ int CSwfProcessor::ReadTagHeader() {
     tagLength_ = reader_.ReadU32();
   }
   tagBodyStart_ = reader_.Position();
-  // A length running past the data ends at the data's end (and so does the walk).
-  tagEnd_ = tagBodyStart_ + std::min<size_t>(tagLength_, reader_.Remaining());
+  // A record cut off by the end of the data is incomplete: players stop before it, so the
+  // walk ends there too rather than keeping a body that no longer matches its tag.
+  if (tagLength_ > reader_.Remaining()) {
+    std::fprintf(stderr,
+                 "WARNING: tag %d at offset %zu declares %u bytes but only %zu remain; "
+                 "the movie ends before it\n",
+                 code, tagStart_, tagLength_, reader_.Remaining());
+    reader_.Seek(reader_.Limit());
+    return -1;
+  }
+  tagEnd_ = tagBodyStart_ + tagLength_;
+  tagCode_ = code;
   return code;
 }
 
 void CSwfProcessor::KeepRaw(swf::TagBase* parent) {
   const auto body = reader_.Slice(tagBodyStart_, tagEnd_);
   auto* tag = new swf::TagUnknown(parent);
-  tag->SetTag(static_cast<int>(reader_.Bytes()[tagStart_] >> 6 |
-                               reader_.Bytes()[tagStart_ + 1] << 2),
-              body, tagLongForm_ && body.size() < 63);
+  tag->SetTag(tagCode_, body, tagLongForm_ && body.size() < 63);
 }
 
 void CSwfProcessor::ProcessTags(int nested, swf::TagBase* parent) {

@@ -24,6 +24,35 @@ struct FontInfoRecord {
   std::vector<uint16_t> codes;  // one character code per glyph index
 };
 
+struct tagVARIANT;
+typedef tagVARIANT VARIANT;
+
+// Substitution hooks. Strings are the processor's own and may be replaced by the hook;
+// numbers are read back through their pointers. Non-zero result: substitute the item.
+// The context is the owner's `hookContext`, passed unchanged as the last argument.
+using HookGetUrlFn = int32_t (*)(CString& target, CString& url, void* context);
+using HookStringFn = int32_t (*)(CString& value, void* context);
+using HookBeforeSubTextFn = int32_t (*)(void* context);
+// Colour 0x00RRGGBB; advance 0x80000000 when the run gives none.
+using HookTextFn = int32_t (*)(CString& text, CString& fontName, int32_t* bold,
+                               int32_t* italic, int32_t* height, int32_t* color,
+                               int32_t* alpha, int32_t* x, int32_t* y, int32_t* advance,
+                               void* context);
+// Colour 0xAARRGGBB.
+using HookEditTextFn = int32_t (*)(uint16_t* flags, CString& fontName, CString& fontChars,
+                                   int32_t* bold, int32_t* italic, int32_t* fontHeight,
+                                   int32_t* maxLength, int32_t* color, int32_t* align,
+                                   int32_t* leftMargin, int32_t* rightMargin,
+                                   int32_t* indent, int32_t* leading, CString& varName,
+                                   CString& text, void* context);
+using HookImageFn = int32_t (*)(uint16_t id, CString& image, CString& mask, int32_t* quality,
+                                int32_t* noscale, void* context);
+// Colour 0xAARRGGBB; only the low 24 bits are changed.
+using HookBackgroundColorFn = int32_t (*)(uint32_t* color, void* context);
+using HookSoundFn = int32_t (*)(CString& exportName, int32_t id, CString& mp3File,
+                                void* context);
+using HookUnusedFn = void (*)();
+
 struct BannerSettings {
   CString path;
   double scale = 1.0;
@@ -52,11 +81,15 @@ class CSwfProcessor {
   int SaveToFile(const char* path, int compress);
   // The saved movie's bytes. Throws as SaveToFile.
   std::vector<uint8_t> SaveToMemory(int compress);
+  // The saved movie as a one-dimensional byte array (VT_ARRAY | VT_UI1) in `out`: 1, or 0
+  // when the array cannot be created or locked (`out` is then untouched). Throws as
+  // SaveToFile.
+  int SaveToMemory(VARIANT* out, int compress);
 
   swf::TagHeader& Model() { return *model_; }
 
   // The byte and bit reader over the movie bytes (valid during a load only).
-  int ReadTagHeader();  // tag code, or -1 at the end of the data
+  int ReadTagHeader();  // tag code, or -1 at the end of the data or a cut-off record
   uint16_t ReadU16() { return reader_.ReadU16(); }
   uint32_t ReadU32() { return reader_.ReadU32(); }
   std::string_view ReadCString() { return reader_.ReadCString(); }
@@ -83,6 +116,23 @@ class CSwfProcessor {
   uint16_t version = 0xFFFF;
   int32_t movieLength = -1;  // as declared by the file header
 
+  // Empty slots leave their items unchanged.
+  HookGetUrlFn HookGetUrl = nullptr;
+  HookStringFn HookGotoFrame = nullptr;
+  HookStringFn HookSetTarget = nullptr;
+  HookStringFn HookString = nullptr;
+  HookStringFn HookFunctionName = nullptr;
+  HookStringFn HookParameterName = nullptr;
+  HookBeforeSubTextFn HookBeforeSubText = nullptr;
+  HookTextFn HookText = nullptr;
+  HookUnusedFn HookUnused = nullptr;  // never set or called
+  HookEditTextFn HookEditText = nullptr;
+  HookImageFn HookImage = nullptr;
+  HookStringFn HookClipName = nullptr;
+  HookStringFn HookFrameLabel = nullptr;
+  HookBackgroundColorFn HookBackgroundColor = nullptr;
+  HookSoundFn HookSound = nullptr;
+
   void* hookContext = nullptr;
   int32_t exportTable = 0;
   BannerSettings bannerSettings;
@@ -104,6 +154,7 @@ class CSwfProcessor {
   size_t firstTagPos_ = 0;
 
   // The current tag record.
+  int tagCode_ = 0;
   size_t tagStart_ = 0;
   size_t tagBodyStart_ = 0;
   size_t tagEnd_ = 0;

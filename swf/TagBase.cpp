@@ -34,12 +34,15 @@ TagBase::~TagBase() {
 }
 
 void TagBase::UnlinkFromParent() {
+  // A detached or replaced tag keeps its old links for the caller's iteration; they must
+  // not be applied a second time when it is deleted, so only links that still point here
+  // are changed.
   if (previous_) {
-    previous_->next_ = next_;
+    if (previous_->next_ == this) previous_->next_ = next_;
   } else if (parent_ && parent_->children_ == this) {
     parent_->children_ = next_;
   }
-  if (next_) next_->previous_ = previous_;
+  if (next_ && next_->previous_ == this) next_->previous_ = previous_;
 }
 
 bool TagBase::IsA(const char* name) const { return std::strcmp(name_, name) == 0; }

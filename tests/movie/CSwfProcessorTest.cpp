@@ -1,0 +1,305 @@
+#include "movie/CSwfProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestSupport.h"
+#include "swf/Errors.h"
+#include "swf/SimpleTags.h"
+#include "swf/TagUnknown.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::CompressedMovie;
+using testing_support::PlainMovie;
+using testing_support::TagRecord;
+
+const Bytes kEnd = {0x00, 0x00};
+const Bytes kShowFrame = {0x40, 0x00};
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const swf::Error& e) {
+    return e.Code();
+  }
+  return -1;
+}
+
+int LoadFileError(const Bytes& file) {
+  const auto path = testing_support::TempPath("load-error.swf");
+  testing_support::WriteFile(path, file);
+  CSwfProcessor p;
+  return ErrorOf([&] { p.LoadMovie(path.c_str(), 0); });
+}
+
+TEST(LoadMovie_errors, header_checks_raise_their_codes) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    int code;
+  };
+  const Bytes ok = PlainMovie(kEnd);
+  Bytes cwt = ok;
+  cwt[2] = 'T';
+  Bytes gws = ok;
+  gws[0] = 'G';
+  const Case cases[] = {
+      {"five bytes", Bytes(ok.begin(), ok.begin() + 5), swf::kErrReadHeader},
+      {"CWT", cwt, swf::kErrBadHeader},
+      {"GWS", gws, swf::kErrBadHeader},
+      {"declared 20", PlainMovie({}, 10, 20), swf::kErrBadSize},
+      {"damaged body", [] {
+         Bytes c = CompressedMovie(Bytes{0x40, 0, 0, 0});
+         c[10] ^= 0xFF;
+         c[12] ^= 0x55;
+         return c;
+       }(), swf::kErrCorrupted},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadFileError(c.file), c.code) << c.what;
+
+  CSwfProcessor p;
+  EXPECT_EQ(ErrorOf([&] { p.LoadMovie("/nonexistent/movie.swf", 0); }), swf::kErrOpenMovie);
+}
+
+TEST(LoadMovie_header, minimal_movie_of_21_bytes_loads) {
+  const Bytes file = PlainMovie({});
+  ASSERT_EQ(file.size(), 21u);
+  CSwfProcessor p;
+  EXPECT_EQ(p.LoadMovieFromMemory(file, 0), 1);
+  EXPECT_EQ(p.version, 10);
+  EXPECT_EQ(p.movieLength, 21);
+  EXPECT_EQ(p.xmax, 11000);
+  EXPECT_EQ(p.ymax, 8000);
+  EXPECT_EQ(p.frameRate, 24);
+  EXPECT_EQ(p.frameCount, 1);
+  EXPECT_EQ(p.Model().Children(), nullptr);
+}
+
+TEST(LoadMovie_header, fractional_frame_rate_keeps_the_whole_part) {
+  Bytes file = PlainMovie(kEnd);
+  file[8 + 9] = 0x80;  // 24.5
+  CSwfProcessor p;
+  p.LoadMovieFromMemory(file, 0);
+  EXPECT_EQ(p.frameRate, 24);
+}
+
+TEST(LoadMovie_short, plain_file_shorter_than_declared_walks_nothing) {
+  const Bytes file = PlainMovie(Cat({kShowFrame, kEnd}), 10, 200);
+  const auto path = testing_support::TempPath("short.swf");
+  testing_support::WriteFile(path, file);
+  CSwfProcessor p;
+  EXPECT_EQ(p.LoadMovie(path.c_str(), 0), 0);
+  EXPECT_EQ(p.Model().Children(), nullptr);
+  EXPECT_EQ(p.xmin, -1);  // the header was never read
+  CSwfProcessor q;
+  EXPECT_EQ(q.LoadMovieFromMemory(file, 0), 0);
+}
+
+TEST(LoadMovie_compressed, shorter_body_is_accepted_longer_is_corrupt) {
+  const Bytes tags = Cat({kShowFrame, kEnd});
+  Bytes shorter = CompressedMovie(tags);
+  shorter[4] += 10;  // declares 10 bytes more than the body holds
+  CSwfProcessor a;
+  EXPECT_EQ(a.LoadMovieFromMemory(shorter, 0), 1);
+  EXPECT_EQ(a.movieLength, static_cast<int32_t>(21 + tags.size() + 10));
+  EXPECT_STREQ(a.Model().Children()->Name(), "showframe");
+
+  Bytes longer = CompressedMovie(tags);
+  longer[4] -= 1;
+  CSwfProcessor b;
+  EXPECT_EQ(ErrorOf([&] { b.LoadMovieFromMemory(longer, 0); }), swf::kErrCorrupted);
+}
+
+TEST(LoadMovie_compressed, huge_declared_length_does_not_allocate_it) {
+  Bytes movie = CompressedMovie(Cat({kShowFrame, kEnd}));
+  movie[4] = movie[5] = movie[6] = 0xFF;
+  movie[7] = 0x7F;  // about 2 GB declared for a few dozen bytes
+  CSwfProcessor p;
+  EXPECT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+}
+
+TEST(ProcessTags, tags_kept_raw_with_their_header_form) {
+  const Bytes shortLong = TagRecord(21, {1, 0, 0xFF, 0xD8}, true);
+  const Bytes movie = PlainMovie(Cat({TagRecord(2, {1, 0, 9}), shortLong, kShowFrame, kEnd}));
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+  auto* first = static_cast<swf::TagUnknown*>(p.Model().Children());
+  ASSERT_STREQ(first->Name(), "unknown");
+  EXPECT_EQ(first->Code(), 2);
+  EXPECT_EQ(first->BodySize(), 3);
+  auto* second = static_cast<swf::TagUnknown*>(first->Next());
+  EXPECT_TRUE(second->LongHeader());
+  EXPECT_STREQ(second->Next()->Name(), "showframe");
+  EXPECT_STREQ(second->Next()->Next()->Name(), "end");
+}
+
+TEST(ProcessTags, walk_ends_at_end_tag_or_end_of_data) {
+  // Bytes after the End tag are not tags of the movie.
+  const Bytes afterEnd = PlainMovie(Cat({kShowFrame, kEnd, kShowFrame}));
+  CSwfProcessor a;
+  a.LoadMovieFromMemory(afterEnd, 0);
+  EXPECT_STREQ(a.Model().Children()->Next()->Name(), "end");
+  EXPECT_EQ(a.Model().Children()->Next()->Next(), nullptr);
+
+  // A tag running past the data is not part of the movie: the walk ends before it.
+  const Bytes cut = PlainMovie(Cat({kShowFrame, TagRecord(2, Bytes(40, 7)), kEnd}));
+  Bytes truncated = cut;
+  truncated.resize(cut.size() - 22);
+  for (int i = 0; i < 4; ++i) truncated[4 + i] = static_cast<uint8_t>(truncated.size() >> (8 * i));
+  CSwfProcessor b;
+  ASSERT_EQ(b.LoadMovieFromMemory(truncated, 0), 1);
+  EXPECT_STREQ(b.Model().Children()->Name(), "showframe");
+  EXPECT_EQ(b.Model().Children()->Next(), nullptr);
+}
+
+TEST(ScanExportTable, names_by_id_with_later_export_winning) {
+  const Bytes exports = {2, 0, 5, 0, 's', 'n', 'd', 0, 6, 0, 'x', 0};
+  const Bytes again = {1, 0, 5, 0, 'n', 'e', 'w', 0};
+  const Bytes movie = PlainMovie(Cat({TagRecord(56, exports), TagRecord(56, again), kEnd}));
+  CSwfProcessor on;
+  on.exportTable = 1;
+  on.LoadMovieFromMemory(movie, 0);
+  ASSERT_NE(on.ExportNameTable.Find(5), nullptr);
+  EXPECT_STREQ(*on.ExportNameTable.Find(5), "new");
+  EXPECT_STREQ(*on.ExportNameTable.Find(6), "x");
+
+  CSwfProcessor off;
+  off.LoadMovieFromMemory(movie, 0);
+  EXPECT_TRUE(off.ExportNameTable.Empty());
+
+  // A count larger than the tag holds stops at the tag's end.
+  const Bytes lying = {200, 0, 7, 0, 'a', 0};
+  CSwfProcessor bounded;
+  bounded.exportTable = 1;
+  bounded.LoadMovieFromMemory(PlainMovie(Cat({TagRecord(56, lying), kEnd})), 0);
+  EXPECT_STREQ(*bounded.ExportNameTable.Find(7), "a");
+}
+
+TEST(Save, closing_records_are_supplied_as_needed) {
+  struct Case {
+    const char* what;
+    Bytes tags;
+    Bytes tail;
+    uint16_t frames;
+  };
+  const Bytes bg = TagRecord(9, {1, 2, 3});
+  const Case cases[] = {
+      {"ends in End", Cat({bg, kShowFrame, kEnd}), Cat({kShowFrame, kEnd}), 1},
+      {"ends in ShowFrame", Cat({bg, kShowFrame}), Cat({kShowFrame, kEnd}), 1},
+      {"ends in another tag", bg, Cat({bg, kShowFrame, kEnd}), 1},
+      {"two frames then a tag", Cat({kShowFrame, kShowFrame, bg}),
+       Cat({bg, kShowFrame, kEnd}), 3},
+  };
+  for (const auto& c : cases) {
+    CSwfProcessor p;
+    ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(c.tags), 0), 1) << c.what;
+    const Bytes out = p.SaveToMemory(0);
+    ASSERT_GE(out.size(), c.tail.size());
+    EXPECT_EQ(Bytes(out.end() - static_cast<long>(c.tail.size()), out.end()), c.tail) << c.what;
+    EXPECT_EQ(out[8 + 11] | out[8 + 12] << 8, c.frames) << c.what;
+    const uint32_t length = out[4] | out[5] << 8 | out[6] << 16 | uint32_t(out[7]) << 24;
+    EXPECT_EQ(length, out.size()) << c.what;
+  }
+}
+
+TEST(Save, version_raised_to_6_frame_moved_to_origin_rate_whole) {
+  // Header rect (-100, 300, 50, 250) needs 10-bit fields.
+  Bytes movie = {'F', 'W', 'S', 4, 0, 0, 0, 0};
+  swf::Data rect;
+  swf::Rectangle{-100, 300, 50, 250}.Save(rect);
+  const auto r = rect.Bytes();
+  movie.insert(movie.end(), r.begin(), r.end());
+  movie.insert(movie.end(), {0x80, 0x0C, 1, 0, 0x40, 0, 0, 0});  // 12.5 fps
+  movie[4] = static_cast<uint8_t>(movie.size());
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+  const Bytes out = p.SaveToMemory(0);
+  EXPECT_EQ(p.version, 6);
+  EXPECT_EQ(out[3], 6);
+  movie::ByteReader reader(out);
+  reader.Seek(8);
+  const auto frame = reader.ReadRect();
+  EXPECT_EQ(frame.xmin, 0);
+  EXPECT_EQ(frame.xmax, 400);
+  EXPECT_EQ(frame.ymin, 0);
+  EXPECT_EQ(frame.ymax, 200);
+  EXPECT_EQ(reader.ReadU16(), 0x0C00);
+}
+
+TEST(Save, compressed_output_inflates_to_declared_length) {
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(Cat({TagRecord(9, {1, 2, 3}), kEnd})), 0), 1);
+  const Bytes plain = p.SaveToMemory(0);
+  const Bytes packed = p.SaveToMemory(1);
+  EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 3), (Bytes{'C', 'W', 'S'}));
+  EXPECT_EQ(Bytes(plain.begin(), plain.begin() + 3), (Bytes{'F', 'W', 'S'}));
+  EXPECT_EQ(Bytes(packed.begin() + 4, packed.begin() + 8), Bytes(plain.begin() + 4, plain.begin() + 8));
+  Bytes inflated = testing_support::Decompress(packed);
+  inflated[0] = 'F';
+  EXPECT_EQ(inflated, plain);
+}
+
+TEST(Save, header_defaults_and_forced_version) {
+  struct Case {
+    bool compress;
+    uint8_t forced;
+    int result;
+    uint8_t version;
+  };
+  const Case cases[] = {{false, 0, 0, 1}, {true, 0, 0, 6}, {true, 5, 1, 0}, {false, 5, 0, 5}};
+  for (const auto& c : cases) {
+    swf::TagHeader header;
+    new swf::TagShowFrame(&header);
+    header.SetCompress(c.compress);
+    header.SetForcedVersion(c.forced);
+    swf::Data out;
+    EXPECT_EQ(header.Save(out), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(out.Bytes()[3], c.version);
+    } else {
+      EXPECT_EQ(out.ByteSize(), 0u);
+    }
+  }
+  // A forced version below what a tag needs fails.
+  swf::TagHeader anchored;
+  new swf::TagFrameLabel(&anchored, "#a");
+  anchored.SetForcedVersion(5);
+  swf::Data out;
+  EXPECT_EQ(anchored.Save(out), 1);
+}
+
+TEST(Save, failures_are_reported_not_written_as_empty_files) {
+  CSwfProcessor empty;  // nothing loaded: no tags at all
+  empty.LoadMovieFromMemory(PlainMovie({}), 0);
+  const auto path = testing_support::TempPath("never-written.swf");
+  std::filesystem::remove(path);
+  EXPECT_EQ(ErrorOf([&] { empty.SaveToFile(path.c_str(), 1); }), swf::kErrCorrupted);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  CSwfProcessor p;
+  p.LoadMovieFromMemory(PlainMovie(kEnd), 0);
+  EXPECT_EQ(ErrorOf([&] { p.SaveToFile("/nonexistent/dir/out.swf", 1); }), swf::kErrOpenWrite);
+  // The movie stays and can be saved elsewhere.
+  const auto ok = testing_support::TempPath("saved.swf");
+  EXPECT_EQ(p.SaveToFile(ok.c_str(), 0), 1);
+  EXPECT_EQ(testing_support::ReadFile(ok), p.SaveToMemory(0));
+}
+
+TEST(Save, the_same_model_saves_repeatedly) {
+  CSwfProcessor p;
+  p.LoadMovieFromMemory(PlainMovie(Cat({kShowFrame, kShowFrame, kEnd})), 0);
+  const Bytes first = p.SaveToMemory(1);
+  EXPECT_EQ(p.SaveToMemory(0), p.SaveToMemory(0));
+  EXPECT_EQ(p.SaveToMemory(1), first);
+}
+
+}  // namespace
