@@ -15,7 +15,6 @@ void Data::Reserve(uint64_t bits) {
   const uint64_t wanted = (uint64_t{bitPos_} + total + 2047) / 2048 * 2048;
   if (wanted > UINT32_MAX - 2047) Raise(kErrOutOfMemory);
   buffer_ = static_cast<uint8_t*>(ResizeBlock(buffer_, wanted / 8, "Data buffer"));
-  std::memset(buffer_ + capacity_ / 8, 0, (wanted - capacity_) / 8);
   capacity_ = static_cast<uint32_t>(wanted);
 }
 
@@ -26,6 +25,7 @@ void Data::AppendBits(uint32_t value, unsigned count) {
   if (count < 32) value <<= 32 - count;
   uint32_t p = bitPos_;
   for (unsigned i = 0; i < count; ++i, ++p, value <<= 1) {
+    if (p % 8 == 0) buffer_[p / 8] = 0;
     if (value & 0x80000000u) buffer_[p / 8] |= static_cast<uint8_t>(1u << (7 - p % 8));
   }
   bitPos_ = p;
@@ -97,6 +97,18 @@ void Data::PatchU16(uint32_t byteOffset, uint16_t value) {
   if (uint64_t{byteOffset} + 2 > capacity_ / 8) return;
   buffer_[byteOffset] = static_cast<uint8_t>(value);
   buffer_[byteOffset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint8_t* Data::BeginWrite(size_t maxBytes) {
+  AlignToByte();
+  if (maxBytes > UINT32_MAX / 8) Raise(kErrOutOfMemory);
+  Reserve(uint64_t{maxBytes} * 8);
+  return buffer_ + bitPos_ / 8;
+}
+
+void Data::EndWrite(size_t used) {
+  if (uint64_t{bitPos_} + uint64_t{used} * 8 > capacity_) return;
+  bitPos_ += static_cast<uint32_t>(used * 8);
 }
 
 void Data::Contents(const uint8_t*& bytes, uint32_t& size) {

@@ -28,6 +28,11 @@ class Data : public MemoryManager {
   // Overwrites two bytes at an absolute offset inside what was written.
   void PatchU16(uint32_t byteOffset, uint16_t value);
 
+  // Room for up to `maxBytes` at the aligned write position, for writers that produce
+  // bytes in place (the compressor); EndWrite then keeps the first `used` of them.
+  uint8_t* BeginWrite(size_t maxBytes);
+  void EndWrite(size_t used);
+
   // Aligns, then hands out the bytes written so far; valid until the next write.
   void Contents(const uint8_t*& bytes, uint32_t& size);
   std::span<const uint8_t> Bytes();
@@ -38,7 +43,9 @@ class Data : public MemoryManager {
   uint32_t CapacityBits() const { return capacity_; }
 
  private:
-  // Makes room for `bits` more bits; new storage is zero.
+  // Makes room for `bits` more bits. New storage is not cleared: the bit writer clears each
+  // byte as it enters it, which keeps every bit past the write position zero as seen
+  // through this interface.
   void Reserve(uint64_t bits);
 
   uint32_t bitPos_ = 0;

@@ -24,9 +24,6 @@ void TagHeader::SetFrameSize(const Rectangle& rect) {
 }
 
 int TagHeader::Save(Data& data) {
-  Data head;
-  Data tags;
-
   if (forcedVersion_ == 0) {
     minimumVersion_ = compress_ ? 6 : 1;
   } else {
@@ -43,48 +40,46 @@ int TagHeader::Save(Data& data) {
     if (int result = PrepareSaveFinal()) return result;
   }
 
+  // The movie header and the tags go into one buffer; the frame count, known only once the
+  // tags are written, is patched in at the end of the header.
+  Data body;
+  frameRect_.Save(body);
+  body.AlignToByte();
+  // 8.8 fixed point; a rate outside what the field holds is clamped, not wrapped.
+  const double rate = std::clamp(std::floor(double{frameRate_} * 256.0), 0.0, 65535.0);
+  body.AppendU16(static_cast<uint16_t>(rate));
+  const uint32_t frameCountAt = body.ByteSize();
+  body.AppendU16(0);
+
   SetFrameCount(0);
-  if (int result = SaveChildren(tags)) return result;
+  if (int result = SaveChildren(body)) return result;
 
   if ((forcedVersion_ && minimumVersion_ > forcedVersion_) || !Children()) return 1;
 
   TagBase* last = Children();
   while (last->Next()) last = last->Next();
   if (!last->IsA("end") && !last->IsA("showframe")) {
-    tags.AppendU16(0x0040);
+    body.AppendU16(0x0040);
     AddFrame();
   }
-  if (!last->IsA("end")) tags.AppendU16(0x0000);
+  if (!last->IsA("end")) body.AppendU16(0x0000);
+  body.AlignToByte();
+  body.PatchU16(frameCountAt, FrameCount());
 
-  tags.AlignToByte();
-  frameRect_.Save(head);
-  head.AlignToByte();
-  // 8.8 fixed point; a rate outside what the field holds is clamped, not wrapped.
-  const double rate = std::clamp(std::floor(double{frameRate_} * 256.0), 0.0, 65535.0);
-  head.AppendU16(static_cast<uint16_t>(rate));
-  head.AppendU16(FrameCount());
-
-  const uint64_t total = uint64_t{head.ByteSize()} + tags.ByteSize() + 8;
+  const uint64_t total = uint64_t{body.ByteSize()} + 8;
   if (total > UINT32_MAX) return 1;
-
+  const auto length = static_cast<uint32_t>(total);
+  const uint8_t fileHeader[8] = {static_cast<uint8_t>(compress_ ? 'C' : 'F'), 'W', 'S',
+                                 Version(),
+                                 static_cast<uint8_t>(length),
+                                 static_cast<uint8_t>(length >> 8),
+                                 static_cast<uint8_t>(length >> 16),
+                                 static_cast<uint8_t>(length >> 24)};
   if (compress_) {
-    head.AppendData(tags);
-    Data compressed;
-    if (!CompressZlib(head.Bytes(), compressed)) return 1;
-    data.AppendByte('C');
-    data.AppendByte('W');
-    data.AppendByte('S');
-    data.AppendByte(Version());
-    data.AppendU32(static_cast<uint32_t>(total));
-    data.AppendData(compressed);
+    if (!CompressZlib(body.Bytes(), data, fileHeader)) return 1;
   } else {
-    data.AppendByte('F');
-    data.AppendByte('W');
-    data.AppendByte('S');
-    data.AppendByte(Version());
-    data.AppendU32(static_cast<uint32_t>(total));
-    data.AppendData(head);
-    data.AppendData(tags);
+    data.AppendBytes(fileHeader, sizeof fileHeader);
+    data.AppendData(body);
   }
   return 0;
 }

@@ -1,0 +1,137 @@
+#include "swf/TagSprite.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "swf/SimpleTags.h"
+#include "swf/TagHeader.h"
+#include "swf/TagPlace.h"
+#include "swf/TagUnknown.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Written(swf::Data& d) {
+  const auto b = d.Bytes();
+  return {b.begin(), b.end()};
+}
+
+// Children by letter: S show frame, E end, P a placement (6 bytes: 06 01 02 00 01 00 02 00).
+void AddChildren(swf::TagBase* sprite, const std::string& kinds) {
+  for (char k : kinds) {
+    if (k == 'S') new swf::TagShowFrame(sprite);
+    if (k == 'E') new swf::TagEnd(sprite);
+    if (k == 'P') {
+      auto* place = new swf::TagPlace(sprite);
+      place->SetDepth(1);
+      place->SetCharacterId(2);
+    }
+  }
+}
+
+struct SpriteCase {
+  const char* children;
+  uint16_t frames;
+  Bytes tail;  // what the sprite writes after its children's records
+};
+
+class TagSprite_save : public testing::TestWithParam<SpriteCase> {};
+
+TEST_P(TagSprite_save, counts_frames_and_closes_the_timeline) {
+  swf::TagHeader header;
+  auto* sprite = new swf::TagSprite(&header);
+  sprite->SetId(0x0203);
+  AddChildren(sprite, GetParam().children);
+
+  swf::Data children;
+  for (swf::TagBase* t = sprite->Children(); t; t = t->Next()) ASSERT_EQ(t->Save(children), 0);
+  Bytes body = {0x03, 0x02, static_cast<uint8_t>(GetParam().frames),
+                static_cast<uint8_t>(GetParam().frames >> 8)};
+  const Bytes childBytes = Written(children);
+  body.insert(body.end(), childBytes.begin(), childBytes.end());
+  body.insert(body.end(), GetParam().tail.begin(), GetParam().tail.end());
+  Bytes expected = {static_cast<uint8_t>(39 << 6 | body.size()), 39 >> 2};
+  expected.insert(expected.end(), body.begin(), body.end());
+
+  for (int round = 0; round < 2; ++round) {  // a second save counts afresh
+    swf::Data d;
+    ASSERT_EQ(sprite->Save(d), 0);
+    EXPECT_EQ(Written(d), expected) << "save " << round + 1;
+    EXPECT_EQ(sprite->FrameCount(), GetParam().frames);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagSprite_save,
+    testing::Values(
+        // show frame last: only the End is supplied
+        SpriteCase{"PS", 1, {0x00, 0x00}},
+        // a placement last: a ShowFrame and an End are supplied and counted
+        SpriteCase{"P", 1, {0x40, 0x00, 0x00, 0x00}},
+        SpriteCase{"SP", 2, {0x40, 0x00, 0x00, 0x00}},
+        SpriteCase{"SPSPS", 3, {0x00, 0x00}},
+        // an End last: nothing is added
+        SpriteCase{"PSE", 1, {}},
+        SpriteCase{"S", 1, {0x00, 0x00}}),
+    [](const auto& info) { return std::string(info.param.children); });
+
+TEST(TagSprite_save, failures_write_nothing) {
+  const struct {
+    const char* name;
+    const char* children;
+    bool badPlace;
+    int result;
+  } cases[] = {
+      {"no children", "", false, 1},
+      {"failing child", "PS", true, -1},
+  };
+  for (const auto& c : cases) {
+    swf::TagHeader header;
+    auto* sprite = new swf::TagSprite(&header);
+    AddChildren(sprite, c.children);
+    if (c.badPlace) new swf::TagPlace(sprite);  // depth never set
+    swf::Data d;
+    EXPECT_EQ(sprite->Save(d), c.result) << c.name;
+    EXPECT_EQ(d.BitPosition(), 0u) << c.name;
+  }
+}
+
+TEST(TagSprite_save, long_body_uses_long_header) {
+  swf::TagHeader header;
+  auto* sprite = new swf::TagSprite(&header);
+  AddChildren(sprite, std::string(30, 'S'));  // 4 + 60 + 2 bytes
+  swf::Data d;
+  ASSERT_EQ(sprite->Save(d), 0);
+  const Bytes bytes = Written(d);
+  ASSERT_EQ(bytes.size(), 6u + 66u);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, 39 << 6 | 63);
+  EXPECT_EQ(bytes[2], 66);
+  EXPECT_EQ(bytes[8] | bytes[9] << 8, 30);  // frame count
+}
+
+TEST(TagSprite_prepare, raises_version_3_and_runs_children) {
+  swf::TagHeader header;
+  auto* sprite = new swf::TagSprite(&header);
+  new swf::TagFrameLabel(sprite, "#anchor");
+  EXPECT_EQ(header.PrepareSave(), 0);
+  EXPECT_EQ(header.MinimumVersion(), 6);
+
+  swf::TagHeader plain;
+  new swf::TagSprite(&plain);
+  EXPECT_EQ(plain.PrepareSave(), 0);
+  EXPECT_EQ(plain.MinimumVersion(), 3);
+}
+
+TEST(TagSprite_tree, frame_numbers_count_show_frames_in_the_sprite) {
+  swf::TagHeader header;
+  auto* sprite = new swf::TagSprite(&header);
+  AddChildren(sprite, "SP");
+  auto* third = new swf::TagEnd(sprite);
+  EXPECT_EQ(third->FrameNumber(), 1);
+  EXPECT_EQ(sprite->Id(), 1);  // first id drawn from the header
+}
+
+}  // namespace
