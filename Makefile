@@ -1,10 +1,14 @@
 # Entry points for a fresh Debian 12 machine. Every target installs what is missing first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= fuzz_movie
+CORPUS ?= ../shared/corpus
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build demo test test-asan fuzz bench clean sample
+.PHONY: all deps build demo test test-asan fuzz clean sample
 
 all: build
 
@@ -24,6 +28,15 @@ demo: build
 	@echo "== tallis copy examples/sample.swf $(BUILD)/sample-copy.swf"
 	@$(BUILD)/tallis copy examples/sample.swf $(BUILD)/sample-copy.swf
 	@$(BUILD)/tallis info $(BUILD)/sample-copy.swf
+	@echo "== tallis list examples/sample.swf"
+	@$(BUILD)/tallis list examples/sample.swf
+	@echo "== host-demo: a C++ host built against the installed library with pkg-config"
+	@cmake --install $(BUILD) --prefix $(abspath $(BUILD))/install > /dev/null
+	@prefix=$(abspath $(BUILD))/install; \
+	  export PKG_CONFIG_PATH=$$(dirname $$(find $$prefix -name tallis.pc | head -n 1)); \
+	  $(CXX) -o $(BUILD)/host-demo examples/host-demo/host_demo.cpp \
+	    $$(pkg-config --define-variable=prefix=$$prefix --cflags --libs tallis)
+	@$(BUILD)/host-demo examples/sample.swf $(BUILD)/sample-host.swf
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -34,9 +47,25 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS, seeded from the
+# shared corpus when present. New crashes land in fuzz/artifacts/.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTALLIS_FUZZ=ON -DTALLIS_TESTS=OFF -DTALLIS_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@mkdir -p fuzz/artifacts
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p fuzz/corpus-$$t; \
+	  seeds=""; [ -d "$(CORPUS)" ] && seeds="$(CORPUS)"; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz/$$t fuzz/corpus-$$t $$seeds -max_total_time=$(FUZZ_SECONDS) \
+	    -timeout=10 -rss_limit_mb=2048 -max_len=1048576 -print_final_stats=1 \
+	    -artifact_prefix=fuzz/artifacts/ -close_fd_mask=3 || exit 1; \
+	done
+
 # Regenerates the sample movie from its builder.
 sample: build
 	$(BUILD)/make-sample examples/sample.swf
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,14 +1,14 @@
 #include "movie/CSwfProcessor.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "swf/Compression.h"
 #include "swf/Errors.h"
 #include "swf/SimpleTags.h"
+#include "swf/TagSprite.h"
 #include "swf/TagUnknown.h"
 
 namespace {
@@ -17,6 +17,10 @@ using swf::Raise;
 
 constexpr int kTagEnd = 0;
 constexpr int kTagShowFrame = 1;
+constexpr int kTagDefineSprite = 39;
+// Sprites do not nest in real movies; a hostile file could nest them until the stack runs
+// out, so deeper ones are kept verbatim.
+constexpr int kMaxSpriteDepth = 32;
 constexpr int kTagExportAssets = 56;
 
 // Deflate cannot expand data by more than this factor, so a compressed body never needs
@@ -46,28 +50,22 @@ bool CheckFileHeader(const uint8_t* head, uint16_t& version, int32_t& length) {
 
 // Inflates `body` after the 8 header bytes into `out`; returns the movie's real length.
 size_t Inflate(const uint8_t* head, uint32_t declared, std::span<const uint8_t> body,
-               std::vector<uint8_t>& out) {
+               std::unique_ptr<uint8_t[]>& out) {
   const uint64_t capacity = std::min<uint64_t>(declared, 8 + kMaxInflateRatio * body.size());
   try {
-    out.assign(capacity, 0);
+    // Not cleared: the reader never goes past what was inflated.
+    out = std::make_unique_for_overwrite<uint8_t[]>(capacity);
   } catch (const std::bad_alloc&) {
     Raise(swf::kErrOutOfMemory);
   }
-  std::memcpy(out.data(), head, 8);
+  std::memcpy(out.get(), head, 8);
 
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) Raise(swf::kErrOutOfMemory);
-  z.next_in = const_cast<Bytef*>(body.data());
-  z.avail_in = static_cast<uInt>(std::min<size_t>(body.size(), UINT32_MAX));
-  z.next_out = out.data() + 8;
-  z.avail_out = static_cast<uInt>(capacity - 8);
-  const int status = inflate(&z, Z_FINISH);
-  const size_t produced = z.total_out;
-  inflateEnd(&z);
-  // Anything but a complete stream (damaged, truncated, or longer than declared) is corrupt.
-  if (status != Z_STREAM_END) {
-    out.clear();
-    out.shrink_to_fit();
+  size_t produced = 0;
+  // Anything but a complete stream (damaged, truncated, or longer than declared) is corrupt;
+  // a stream shorter than declared is accepted.
+  if (swf::InflateZlib(body, std::span<uint8_t>(out.get() + 8, capacity - 8), produced) !=
+      swf::InflateResult::kOk) {
+    out.reset();
     Raise(swf::kErrCorrupted);
   }
   return 8 + produced;
@@ -80,8 +78,7 @@ CSwfProcessor::CSwfProcessor() : model_(std::make_unique<swf::TagHeader>()) {}
 CSwfProcessor::~CSwfProcessor() = default;
 
 void CSwfProcessor::ReleaseMovie() {
-  storage_.clear();
-  storage_.shrink_to_fit();
+  storage_.reset();
   reader_ = movie::ByteReader();
   firstTagPos_ = 0;
 }
@@ -108,16 +105,16 @@ int CSwfProcessor::LoadMovie(const char* path, int mode) {
       // Never allocate more than the file holds: a short file is known before reading.
       if (bodySize < declared - 8) return 0;
       try {
-        storage_.resize(declared);
+        storage_ = std::make_unique_for_overwrite<uint8_t[]>(declared);
       } catch (const std::bad_alloc&) {
         Raise(swf::kErrOutOfMemory);
       }
-      std::memcpy(storage_.data(), head, 8);
-      if (std::fread(storage_.data() + 8, 1, declared - 8, file.get()) != declared - 8) {
+      std::memcpy(storage_.get(), head, 8);
+      if (std::fread(storage_.get() + 8, 1, declared - 8, file.get()) != declared - 8) {
         ReleaseMovie();
         return 0;
       }
-      reader_ = movie::ByteReader(storage_);
+      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.get(), declared));
     } else {
       std::vector<uint8_t> body;
       try {
@@ -129,7 +126,7 @@ int CSwfProcessor::LoadMovie(const char* path, int mode) {
         Raise(swf::kErrReadHeader);
       }
       const size_t real = Inflate(head, declared, body, storage_);
-      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.data(), real));
+      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.get(), real));
     }
     file.reset();
     return Walk(mode);
@@ -153,7 +150,7 @@ int CSwfProcessor::LoadMovieFromMemory(std::span<const uint8_t> file, int mode) 
       reader_ = movie::ByteReader(file.first(declared));
     } else {
       const size_t real = Inflate(file.data(), declared, file.subspan(8), storage_);
-      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.data(), real));
+      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.get(), real));
     }
     return Walk(mode);
   } catch (const std::bad_alloc&) {
@@ -203,7 +200,7 @@ int CSwfProcessor::ReadTagHeader() {
   if (tagLength_ > reader_.Remaining()) {
     std::fprintf(stderr,
                  "WARNING: tag %d at offset %zu declares %u bytes but only %zu remain; "
-                 "the movie ends before it\n",
+                 "the walk stops before it\n",
                  code, tagStart_, tagLength_, reader_.Remaining());
     reader_.Seek(reader_.Limit());
     return -1;
@@ -233,12 +230,33 @@ void CSwfProcessor::ProcessTags(int nested, swf::TagBase* parent) {
       case kTagShowFrame:
         new swf::TagShowFrame(parent);
         break;
+      case kTagDefineSprite:
+        ProcessSprite(parent);
+        break;
       default:
         KeepRaw(parent);
         break;
     }
     reader_.Seek(end);
   }
+}
+
+void CSwfProcessor::ProcessSprite(swf::TagBase* parent) {
+  if (spriteDepth_ >= kMaxSpriteDepth) {
+    KeepRaw(parent);
+    return;
+  }
+  auto* sprite = new swf::TagSprite(parent);
+  sprite->SetId(reader_.ReadU16());
+  sprite->KeepFrameCount(reader_.ReadU16());
+  sprite->SetLongHeader(tagLongForm_ && tagLength_ < 63);
+  // The sprite's own tags cannot reach past its record, whatever their lengths say.
+  const size_t outer = reader_.SetLimit(tagEnd_);
+  ++spriteDepth_;
+  ProcessTags(1, sprite);
+  --spriteDepth_;
+  reader_.SetLimit(outer);
+  reader_.ClearOverrun();
 }
 
 void CSwfProcessor::ScanExportTable() {

@@ -146,10 +146,12 @@ class CSwfProcessor {
   void ReleaseMovie();
   // The whole movie written into `out`; throws error 6 when the model cannot be written.
   void SaveToData(int compress, swf::Data& out);
+  // DefineSprite: a TagSprite whose tags are walked into it.
+  void ProcessSprite(swf::TagBase* parent);
   // Keeps the current tag record verbatim under `parent`.
   void KeepRaw(swf::TagBase* parent);
 
-  std::vector<uint8_t> storage_;  // movie bytes when they had to be read or inflated
+  std::unique_ptr<uint8_t[]> storage_;  // movie bytes when they had to be read or inflated
   movie::ByteReader reader_;
   size_t firstTagPos_ = 0;
 
@@ -160,6 +162,7 @@ class CSwfProcessor {
   size_t tagEnd_ = 0;
   uint32_t tagLength_ = 0;
   bool tagLongForm_ = false;
+  int spriteDepth_ = 0;
 
   std::unique_ptr<swf::TagHeader> model_;
 };

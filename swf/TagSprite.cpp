@@ -14,18 +14,20 @@ int TagSprite::Save(Data& data) {
   body.AppendU16(1);  // frame count, patched below
   if (int result = SaveChildren(body)) return result;
   TagBase* last = Children();
-  if (!last) return 1;
-  while (last->Next()) last = last->Next();
+  while (last && last->Next()) last = last->Next();
 
-  if (!last->IsA("end")) {
+  // An empty sprite is a common, valid symbol (an empty clip); it gets just its End.
+  if (!last) {
+    body.AppendU16(0);
+  } else if (!last->IsA("end")) {
     if (!last->IsA("showframe")) {
       AddFrame();
       body.AppendU16(1 << 6);  // ShowFrame
     }
     body.AppendU16(0);  // End
   }
-  body.PatchU16(2, FrameCount());
-  WriteTagHeader(data, 39, body.ByteSize());
+  body.PatchU16(2, keepFrames_ ? declaredFrames_ : FrameCount());
+  WriteTagHeader(data, 39, body.ByteSize(), longHeader_);
   data.AppendData(body);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "swf/Errors.h"
 #include "swf/SimpleTags.h"
+#include "swf/TagSprite.h"
 #include "swf/TagUnknown.h"
 
 namespace {
@@ -159,6 +160,63 @@ TEST(ProcessTags, walk_ends_at_end_tag_or_end_of_data) {
   ASSERT_EQ(b.LoadMovieFromMemory(truncated, 0), 1);
   EXPECT_STREQ(b.Model().Children()->Name(), "showframe");
   EXPECT_EQ(b.Model().Children()->Next(), nullptr);
+}
+
+TEST(ProcessTags, sprites_are_walked_into_their_own_timeline) {
+  // Sprite 5 declares 2 frames: a raw tag, ShowFrame, a raw tag, End.
+  const Bytes inner = Cat({TagRecord(26, {0x02, 1, 0, 1, 0}), kShowFrame,
+                           TagRecord(26, {0x02, 2, 0, 1, 0}), kEnd});
+  Bytes body = {5, 0, 2, 0};
+  body.insert(body.end(), inner.begin(), inner.end());
+  const Bytes sprite = TagRecord(39, body, true);
+  const Bytes movie = PlainMovie(Cat({sprite, kShowFrame, kEnd}));
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+  auto* tag = p.Model().Children();
+  ASSERT_STREQ(tag->Name(), "sprite");
+  EXPECT_EQ(static_cast<swf::TagSprite*>(tag)->Id(), 5);
+  int children = 0;
+  for (auto* t = tag->Children(); t; t = t->Next()) ++children;
+  EXPECT_EQ(children, 4);
+  EXPECT_STREQ(tag->Next()->Name(), "showframe");
+  // Unchanged, it saves back byte for byte (long header form included).
+  const Bytes out = p.SaveToMemory(0);
+  EXPECT_EQ(Bytes(out.begin() + 21, out.end()), Bytes(movie.begin() + 21, movie.end()));
+}
+
+TEST(ProcessTags, sprite_tags_cannot_reach_past_the_sprite) {
+  // The inner tag claims 40 bytes; the sprite holds 3. The outer walk goes on after it.
+  Bytes body = {5, 0, 1, 0, 0x28, 0x02, 1, 2, 3};
+  const Bytes movie = PlainMovie(Cat({TagRecord(39, body), TagRecord(9, {1, 2, 3}), kEnd}));
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+  auto* sprite = p.Model().Children();
+  EXPECT_EQ(sprite->Children(), nullptr);
+  EXPECT_STREQ(sprite->Next()->Name(), "unknown");
+  EXPECT_STREQ(sprite->Next()->Next()->Name(), "end");
+}
+
+TEST(ProcessTags, deeply_nested_sprites_do_not_exhaust_the_stack) {
+  // 100000 sprites, each holding the next and an End, built outside in.
+  constexpr int kLevels = 100000;
+  std::vector<uint32_t> bodyLength(kLevels);
+  bodyLength[kLevels - 1] = 4 + 2;
+  for (int level = kLevels - 2; level >= 0; --level) {
+    bodyLength[level] = 4 + 6 + bodyLength[level + 1] + 2;
+  }
+  Bytes nested;
+  nested.reserve(12 * kLevels);
+  for (int level = 0; level < kLevels; ++level) {
+    const uint32_t n = bodyLength[level];
+    nested.insert(nested.end(), {0xFF, 0x09, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                                 static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24),
+                                 1, 0, 1, 0});
+  }
+  for (int level = 0; level < kLevels; ++level) nested.insert(nested.end(), {0, 0});
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(Cat({nested, kEnd})), 0), 1);
+  const Bytes out = p.SaveToMemory(0);
+  EXPECT_EQ(Bytes(out.begin() + 21, out.end() - 2), nested);  // the deep levels verbatim
 }
 
 TEST(ScanExportTable, names_by_id_with_later_export_winning) {

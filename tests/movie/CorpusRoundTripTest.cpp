@@ -1,5 +1,6 @@
 // Every loadable movie of the shared corpus saves back with its tag records byte-identical,
-// apart from what a save changes on purpose (header fields, closing ShowFrame/End).
+// apart from what a save changes on purpose (header fields, closing ShowFrame/End of the
+// movie and of each sprite).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,30 +20,75 @@ struct Record {
   Bytes bytes;  // header and body as stored
 };
 
-// Top-level records after the movie header, up to and including End (or the data's end).
-std::vector<Record> Records(const Bytes& movie) {
+Bytes Header(int code, size_t length, bool longForm) {
+  Bytes out;
+  if (length < 63 && !longForm) {
+    const auto w = static_cast<uint16_t>(code << 6 | length);
+    return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+  }
+  const auto w = static_cast<uint16_t>(code << 6 | 63);
+  return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(length),
+          static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
+          static_cast<uint8_t>(length >> 24)};
+}
+
+// Records from the reader's position up to and including End, or the limit; a record
+// cut off by the limit is not part of the movie.
+std::vector<Record> ReadRecords(movie::ByteReader& r, bool normaliseSprites);
+
+// What a save makes of a sprite record: its own records up to End (bytes after End are
+// not kept), ShowFrame and End supplied when missing, the declared frame count kept.
+Record NormaliseSprite(const Bytes& body, bool longForm) {
+  movie::ByteReader r(body);
+  r.Seek(4);
+  auto inner = ReadRecords(r, true);
+  Bytes out(body.begin(), body.begin() + std::min<long>(4, static_cast<long>(body.size())));
+  out.resize(4, 0);
+  if (inner.empty() || inner.back().code != 0) {
+    if (!inner.empty() && inner.back().code != 1) inner.push_back({1, {0x40, 0}});
+    inner.push_back({0, {0, 0}});
+  }
+  for (const auto& rec : inner) out.insert(out.end(), rec.bytes.begin(), rec.bytes.end());
+  Bytes bytes = Header(39, out.size(), longForm && out.size() < 63);
+  bytes.insert(bytes.end(), out.begin(), out.end());
+  return {39, bytes};
+}
+
+std::vector<Record> ReadRecords(movie::ByteReader& r, bool normaliseSprites) {
   std::vector<Record> out;
+  while (r.Remaining() >= 2) {
+    const size_t start = r.Position();
+    const uint16_t word = r.ReadU16();
+    uint32_t length = word & 63;
+    const bool longForm = length == 63;
+    if (longForm) {
+      if (r.Remaining() < 4) break;
+      length = r.ReadU32();
+    }
+    if (length > r.Remaining()) break;
+    const size_t end = r.Position() + length;
+    const int code = word >> 6;
+    const auto all = r.Slice(start, end);
+    if (code == 39 && normaliseSprites) {
+      out.push_back(NormaliseSprite(Bytes(all.begin() + (r.Position() - start), all.end()),
+                                    longForm));
+    } else {
+      out.push_back({code, Bytes(all.begin(), all.end())});
+    }
+    r.Seek(end);
+    if (code == 0) break;
+  }
+  return out;
+}
+
+// Top-level records after the movie header.
+std::vector<Record> Records(const Bytes& movie, bool normaliseSprites) {
   movie::ByteReader r(movie);
   r.Seek(8);
   r.ReadRect();
   r.ReadU16();
   r.ReadU16();
-  while (r.Remaining() >= 2) {
-    const size_t start = r.Position();
-    const uint16_t word = r.ReadU16();
-    uint32_t length = word & 63;
-    if (length == 63) {
-      if (r.Remaining() < 4) break;
-      length = r.ReadU32();
-    }
-    if (length > r.Remaining()) break;  // a cut-off record is not part of the movie
-    const size_t end = r.Position() + length;
-    out.push_back({word >> 6, Bytes(movie.begin() + static_cast<long>(start),
-                                    movie.begin() + static_cast<long>(end))});
-    r.Seek(end);
-    if ((word >> 6) == 0) break;
-  }
-  return out;
+  return ReadRecords(r, normaliseSprites);
 }
 
 TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
@@ -73,14 +119,14 @@ TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
       ADD_FAILURE() << path << ": save failed: " << e.what();
       continue;
     }
-    const auto in = Records(testing_support::Decompress(file));
+    const auto in = Records(testing_support::Decompress(file), true);
     auto expected = in;
     // The save supplies what a movie must end with.
     if (expected.empty() || expected.back().code != 0) {
       if (expected.empty() || expected.back().code != 1) expected.push_back({1, {0x40, 0}});
       expected.push_back({0, {0, 0}});
     }
-    const auto out = Records(testing_support::Decompress(saved));
+    const auto out = Records(testing_support::Decompress(saved), false);
     bool same = out.size() == expected.size();
     for (size_t i = 0; same && i < out.size(); ++i) same = out[i].bytes == expected[i].bytes;
     if (same) {

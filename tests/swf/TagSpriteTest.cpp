@@ -78,25 +78,38 @@ INSTANTIATE_TEST_SUITE_P(
         SpriteCase{"S", 1, {0x00, 0x00}}),
     [](const auto& info) { return std::string(info.param.children); });
 
-TEST(TagSprite_save, failures_write_nothing) {
-  const struct {
-    const char* name;
-    const char* children;
-    bool badPlace;
-    int result;
-  } cases[] = {
-      {"no children", "", false, 1},
-      {"failing child", "PS", true, -1},
-  };
-  for (const auto& c : cases) {
-    swf::TagHeader header;
-    auto* sprite = new swf::TagSprite(&header);
-    AddChildren(sprite, c.children);
-    if (c.badPlace) new swf::TagPlace(sprite);  // depth never set
-    swf::Data d;
-    EXPECT_EQ(sprite->Save(d), c.result) << c.name;
-    EXPECT_EQ(d.BitPosition(), 0u) << c.name;
-  }
+TEST(TagSprite_save, failing_child_writes_nothing) {
+  swf::TagHeader header;
+  auto* sprite = new swf::TagSprite(&header);
+  AddChildren(sprite, "PS");
+  new swf::TagPlace(sprite);  // depth never set
+  swf::Data d;
+  EXPECT_EQ(sprite->Save(d), -1);
+  EXPECT_EQ(d.BitPosition(), 0u);
+}
+
+TEST(TagSprite_save, empty_sprite_is_written_with_its_end) {
+  swf::TagHeader header;
+  auto* sprite = new swf::TagSprite(&header);
+  sprite->SetId(9);
+  swf::Data d;
+  ASSERT_EQ(sprite->Save(d), 0);
+  EXPECT_EQ(Written(d), (Bytes{0xC6, 0x09, 9, 0, 0, 0, 0, 0}));
+}
+
+TEST(TagSprite_save, kept_frame_count_and_long_header_as_read) {
+  swf::TagHeader header;
+  auto* sprite = new swf::TagSprite(&header);
+  sprite->SetId(3);
+  AddChildren(sprite, "PE");  // a last frame without ShowFrame: players still count it
+  sprite->KeepFrameCount(1);
+  sprite->SetLongHeader(true);
+  swf::Data d;
+  ASSERT_EQ(sprite->Save(d), 0);
+  const Bytes bytes = Written(d);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, 39 << 6 | 63);
+  EXPECT_EQ(bytes[2], bytes.size() - 6);
+  EXPECT_EQ(bytes[6 + 2], 1);  // declared count, not the recount of 0
 }
 
 TEST(TagSprite_save, long_body_uses_long_header) {

@@ -1,0 +1,38 @@
+#include "swf/TagDoAction.h"
+
+namespace swf {
+namespace {
+
+constexpr int kDoAction = 12;
+constexpr int kDoInitAction = 59;
+
+}  // namespace
+
+int TagDoAction::Save(Data& data) {
+  Data body;
+  SaveActionList(actions_, body);
+  const uint32_t size = body.ByteSize();
+  if (spriteId_ == 0) {
+    WriteTagHeader(data, kDoAction, size);
+  } else {
+    WriteTagHeader(data, kDoInitAction, size + 2);
+    data.AppendU16(spriteId_);
+  }
+  data.AppendData(body);
+  return 0;
+}
+
+int TagDoAction::PrepareSave() {
+  if (spriteId_ != 0) RaiseVersion(6);
+  RaiseVersion(ActionListVersion(actions_));
+  return 0;
+}
+
+Action* TagDoAction::AddAction(const Action& action) {
+  Action* copy = AttachObject(action.Clone().release(), sizeof(Action),
+                              "action duplicate in DoAction tag");
+  actions_.Set(-1, copy);
+  return copy;
+}
+
+}  // namespace swf

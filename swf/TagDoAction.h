@@ -1,0 +1,33 @@
+// DoAction (code 12) and DoInitAction (code 59) tags: byte code held as action records.
+#pragma once
+
+#include "swf/Action.h"
+#include "swf/TagBase.h"
+#include "swf/Vectors.h"
+
+namespace swf {
+
+// A sprite id of 0 makes a DoAction; any other makes a DoInitAction for that sprite.
+class TagDoAction : public TagBase {
+ public:
+  explicit TagDoAction(TagBase* parent) : TagBase("doaction", parent) {}
+
+  // Writes the list with recomputed lengths and branch distances. Returns 0; throws
+  // error 6 when a record cannot be written (see Action::Save), leaving `data` as it was.
+  int Save(Data& data) override;
+  // Raises the version to what the records need, and to 6 for a DoInitAction.
+  int PrepareSave() override;
+
+  // Stores a deep copy of `action` (the tag owns it) and returns the copy.
+  Action* AddAction(const Action& action);
+  Vectors& Actions() { return actions_; }
+
+  void SetSpriteId(uint16_t id) { spriteId_ = id; }
+  uint16_t SpriteId() const { return spriteId_; }
+
+ private:
+  uint16_t spriteId_ = 0;
+  Vectors actions_;
+};
+
+}  // namespace swf
