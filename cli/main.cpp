@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli/EventCommands.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Errors.h"
 
@@ -84,6 +85,11 @@ int main(int argc, char** argv) {
   copy->add_option("OUT", copyOut, "Movie to write")->required();
   copy->add_flag("--no-compress", noCompress, "Write the plain (FWS) form");
 
+  EventCommandOptions listOptions;
+  EventCommandOptions applyOptions;
+  auto* list = AddListCommand(app, listOptions);
+  auto* apply = AddApplyCommand(app, applyOptions);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -94,6 +100,8 @@ int main(int argc, char** argv) {
   try {
     if (*info) return Info(infoPath);
     if (*copy) return Copy(copyIn, copyOut, !noCompress);
+    if (*list) return RunList(listOptions);
+    if (*apply) return RunApply(applyOptions);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tallis: %s\n", e.what());
     return 1;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/OleAuto.h"
 #include "swf/Compression.h"
 #include "swf/Errors.h"
 #include "swf/SimpleTags.h"
@@ -233,6 +234,33 @@ void CSwfProcessor::ProcessTags(int nested, swf::TagBase* parent) {
       case kTagDefineSprite:
         ProcessSprite(parent);
         break;
+      case 12:  // DoAction
+      case 59:  // DoInitAction
+        ProcessDoAction(parent, code);
+        break;
+      case 43:  // FrameLabel
+        ProcessFrameLabel(parent);
+        break;
+      case 9:  // SetBackgroundColor
+        ProcessBackgroundColor(parent);
+        break;
+      case 26:  // PlaceObject2
+      case 70:  // PlaceObject3
+        ProcessPlaceObject(parent, code);
+        break;
+      case 13:  // DefineFontInfo
+      case 62:  // DefineFontInfo2
+        ProcessFontInfo(code);
+        KeepRaw(parent);
+        break;
+      case 48:  // DefineFont2
+      case 75:  // DefineFont3
+        ProcessFont2(code);
+        KeepRaw(parent);
+        break;
+      case 74:  // CSMTextSettings
+        ProcessCSMTextSettings(parent);
+        break;
       default:
         KeepRaw(parent);
         break;
@@ -320,4 +348,21 @@ std::vector<uint8_t> CSwfProcessor::SaveToMemory(int compress) {
   } catch (const std::bad_alloc&) {
     Raise(swf::kErrOutOfMemory);
   }
+}
+
+int CSwfProcessor::SaveToMemory(VARIANT* out, int compress) {
+  const std::vector<uint8_t> bytes = SaveToMemory(compress);
+  if (!out || bytes.size() > UINT32_MAX) return 0;
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(bytes.size()));
+  if (!array) return 0;
+  void* data = nullptr;
+  if (FAILED(SafeArrayAccessData(array, &data))) {
+    SafeArrayDestroy(array);
+    return 0;
+  }
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  SafeArrayUnaccessData(array);
+  out->vt = VT_ARRAY | VT_UI1;
+  out->parray = array;
+  return 1;
 }

@@ -3,16 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "movie/ActionParser.h"
 #include "movie/ByteReader.h"
 #include "movie/CHashTable.h"
 #include "movie/CString.h"
 #include "swf/Data.h"
 #include "swf/TagHeader.h"
+
+namespace swf {
+class Action;
+class ActionPushData;
+class Vectors;
+}  // namespace swf
 
 // One font definition seen by the walk, for the text rebuilding that follows it.
 struct FontInfoRecord {
@@ -148,6 +156,30 @@ class CSwfProcessor {
   void SaveToData(int compress, swf::Data& out);
   // DefineSprite: a TagSprite whose tags are walked into it.
   void ProcessSprite(swf::TagBase* parent);
+  // DoAction and DoInitAction: a TagDoAction with its parsed records, or the raw tag when
+  // its byte code cannot be rewritten faithfully and nothing in it was changed.
+  void ProcessDoAction(swf::TagBase* parent, int code);
+  // Parses records into `list` (kind 0: the tag's list up to End; 1..4: a function, with,
+  // function2 or try body of `bound` bytes). `add` appends a record to the container and
+  // returns the record as stored.
+  void ParseActions(swf::TagBase* owner, swf::Vectors& list,
+                    const std::function<swf::Action*(std::unique_ptr<swf::Action>)>& add,
+                    int kind, size_t bound, movie::ActionParseState& state, int depth);
+  void ParsePush(swf::TagBase* owner, swf::ActionPushData& push, size_t end,
+                 movie::ActionParseState& state);
+  // A string of the stream, as the model keeps it (converted from Windows-1252 for movies
+  // below version 6). Sets `state` unfaithful when the record ends before its terminator.
+  std::string ReadActionString(movie::ActionParseState& state);
+  // Offers `text` to a string hook; true when the host substituted it.
+  bool OfferString(HookStringFn hook, std::string& text, movie::ActionParseState& state);
+  void ProcessFrameLabel(swf::TagBase* parent);
+  void ProcessBackgroundColor(swf::TagBase* parent);
+  void ProcessPlaceObject(swf::TagBase* parent, int code);
+  void ProcessFontInfo(int code);
+  void ProcessFont2(int code);
+  void ProcessCSMTextSettings(swf::TagBase* parent);
+  // A string the walk read from the movie, as the model keeps it (see ReadActionString).
+  std::string ModelString(std::string_view bytes) const;
   // Keeps the current tag record verbatim under `parent`.
   void KeepRaw(swf::TagBase* parent);
 

@@ -12,10 +12,10 @@ int TagDoAction::Save(Data& data) {
   Data body;
   SaveActionList(actions_, body);
   const uint32_t size = body.ByteSize();
-  if (spriteId_ == 0) {
-    WriteTagHeader(data, kDoAction, size);
+  if (!init_) {
+    WriteTagHeader(data, kDoAction, size, longHeader_);
   } else {
-    WriteTagHeader(data, kDoInitAction, size + 2);
+    WriteTagHeader(data, kDoInitAction, size + 2, longHeader_);
     data.AppendU16(spriteId_);
   }
   data.AppendData(body);
@@ -23,7 +23,7 @@ int TagDoAction::Save(Data& data) {
 }
 
 int TagDoAction::PrepareSave() {
-  if (spriteId_ != 0) RaiseVersion(6);
+  if (init_) RaiseVersion(6);
   RaiseVersion(ActionListVersion(actions_));
   return 0;
 }

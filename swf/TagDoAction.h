@@ -22,11 +22,17 @@ class TagDoAction : public TagBase {
   Action* AddAction(const Action& action);
   Vectors& Actions() { return actions_; }
 
-  void SetSpriteId(uint16_t id) { spriteId_ = id; }
+  // A DoInitAction for sprite `id` (which may be 0 in a movie).
+  void SetSpriteId(uint16_t id) { spriteId_ = id, init_ = true; }
   uint16_t SpriteId() const { return spriteId_; }
+  bool IsInitAction() const { return init_; }
+  // Keeps a long record header for a short body, as the movie had it.
+  void SetLongHeader(bool longHeader) { longHeader_ = longHeader; }
 
  private:
   uint16_t spriteId_ = 0;
+  bool init_ = false;
+  bool longHeader_ = false;
   Vectors actions_;
 };
 

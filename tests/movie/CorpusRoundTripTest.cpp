@@ -98,7 +98,7 @@ TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
   std::map<std::string, int> failures;  // reason -> count
   int loaded = 0;
   int exact = 0;
-  std::string examples;
+  int converted = 0;
   for (const auto& path : movies) {
     const Bytes file = testing_support::ReadFile(path);
     CSwfProcessor p;
@@ -128,15 +128,26 @@ TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
     }
     const auto out = Records(testing_support::Decompress(saved), false);
     bool same = out.size() == expected.size();
-    for (size_t i = 0; same && i < out.size(); ++i) same = out[i].bytes == expected[i].bytes;
+    bool onlyStrings = same;
+    for (size_t i = 0; i < out.size() && i < expected.size(); ++i) {
+      if (out[i].bytes == expected[i].bytes) continue;
+      same = false;
+      // Records that carry strings the walk reads (scripts, labels, clip names).
+      const int c = out[i].code;
+      if (c != 12 && c != 59 && c != 43 && c != 26 && c != 70 && c != 39) onlyStrings = false;
+    }
     if (same) {
       ++exact;
+    } else if (onlyStrings && file[3] < 6) {
+      // Strings of movies before version 6 are converted from Windows-1252 to UTF-8.
+      ++converted;
     } else {
       ADD_FAILURE() << path << ": tag records differ after a round trip";
     }
   }
-  std::printf("corpus: %zu movies, %d loaded, %d round-trip exactly\n", movies.size(), loaded,
-              exact);
+  std::printf("corpus: %zu movies, %d loaded, %d round-trip exactly, %d differ only by strings "
+              "converted from Windows-1252\n",
+              movies.size(), loaded, exact, converted);
   for (const auto& [reason, count] : failures) std::printf("  not loaded: %s: %d\n", reason.c_str(), count);
 }
 

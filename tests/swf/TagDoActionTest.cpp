@@ -36,7 +36,7 @@ TEST(TagDoAction_Save, chooses_the_header_form_by_body_size) {
   for (const auto& c : cases) {
     swf::TagHeader header;
     auto* tag = new TagDoAction(&header);
-    tag->SetSpriteId(c.spriteId);
+    if (c.spriteId) tag->SetSpriteId(c.spriteId);
     FillTo(*tag, c.listSize);
     Bytes expected = c.head;
     expected.insert(expected.end(), c.listSize - 1, 0x07);
@@ -45,6 +45,16 @@ TEST(TagDoAction_Save, chooses_the_header_form_by_body_size) {
     EXPECT_EQ(tag->Save(data), 0);
     EXPECT_EQ(action_test::ToBytes(data), expected) << "sprite " << c.spriteId << " list " << c.listSize;
   }
+}
+
+TEST(TagDoAction_Save, init_action_for_sprite_zero_stays_an_init_action) {
+  swf::TagHeader header;
+  auto* tag = new TagDoAction(&header);
+  tag->SetSpriteId(0);
+  tag->SetLongHeader(true);
+  swf::Data data;
+  ASSERT_EQ(tag->Save(data), 0);
+  EXPECT_EQ(action_test::ToBytes(data), (Bytes{0xFF, 0x0E, 3, 0, 0, 0, 0, 0, 0x00}));
 }
 
 TEST(TagDoAction_Save, label_only_list_is_just_the_end_byte) {
@@ -80,7 +90,7 @@ TEST(TagDoAction_PrepareSave, raises_the_movie_version) {
   for (const auto& c : cases) {
     swf::TagHeader header;
     auto* tag = new TagDoAction(&header);
-    tag->SetSpriteId(c.spriteId);
+    if (c.spriteId) tag->SetSpriteId(c.spriteId);
     c.fill(*tag);
     EXPECT_EQ(header.PrepareSave(), 0);
     EXPECT_EQ(header.MinimumVersion(), c.version) << c.what;

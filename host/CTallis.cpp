@@ -1,0 +1,576 @@
+#include "host/CTallis.h"
+
+#include <new>
+
+#include "host/AnsiConversion.h"
+#include "host/Hooks.h"
+#include "movie/CSwfProcessor.h"
+#include "platform/ComPtr.h"
+#include "platform/EnumSnapshot.h"
+#include "swf/Errors.h"
+
+namespace {
+
+using platform::DispMember;
+using platform::DispParam;
+using platform::PropertyInvoker;
+
+constexpr char kProgId[] = "Marrow.Tallis.1";
+constexpr char kNoMovie[] = "No movie loaded!";
+
+// Sets the thread's error object for ITallis and returns the automation error result. A
+// null or empty message is reported as "Unknown Error".
+HRESULT ReportError(const char* message) {
+  if (!message || !*message) message = "Unknown Error";
+  try {
+    platform::ComPtr<ICreateErrorInfo> create;
+    if (FAILED(CreateErrorInfo(create.Put()))) return DISP_E_EXCEPTION;
+    const platform::BStr source = platform::BStr::Attach(AnsiToWide(kProgId));
+    const platform::BStr description = platform::BStr::Attach(AnsiToWide(message));
+    create->SetGUID(IID_ITallis);
+    create->SetSource(source.Get());
+    create->SetDescription(description.Get());
+    platform::ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.As(IID_IErrorInfo, info))) SetErrorInfo(0, info.Get());
+  } catch (...) {
+    // Without memory for the message the result alone has to do.
+  }
+  return DISP_E_EXCEPTION;
+}
+
+// The error of the exception being handled.
+HRESULT ReportCurrentException() {
+  try {
+    throw;
+  } catch (const swf::Error& e) {
+    return ReportError(swf::ErrorMessage(e.Code()));
+  } catch (const std::bad_alloc&) {
+    return ReportError(swf::ErrorMessage(swf::kErrOutOfMemory));
+  } catch (...) {
+    return ReportError(nullptr);
+  }
+}
+
+// Frame arithmetic wraps like the 32-bit fields it works on instead of overflowing.
+LONG Wrapped(int64_t value) { return static_cast<LONG>(static_cast<uint32_t>(value)); }
+
+template <typename T>
+HRESULT Read(T value, T* out) {
+  if (!out) return E_POINTER;
+  *out = value;
+  return S_OK;
+}
+
+// Keeps the object alive through a call that fires events: a sink may drop the host's
+// last reference.
+class Hold {
+ public:
+  explicit Hold(IUnknown* object) : object_(object) { object_->AddRef(); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+  ~Hold() { object_->Release(); }
+
+ private:
+  IUnknown* object_;
+};
+
+using EnumConnections = platform::EnumSnapshot<IEnumConnections, CONNECTDATA, IID_IEnumConnections>;
+using EnumConnectionPoints =
+    platform::EnumSnapshot<IEnumConnectionPoints, IConnectionPoint*, IID_IEnumConnectionPoints>;
+
+}  // namespace
+
+// The one connection point, for _ITallisEvents. It lives and dies with its container.
+class CTallis::EventsPoint final : public IConnectionPoint {
+ public:
+  explicit EventsPoint(CTallis& owner) : owner_(owner) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
+      *ppv = static_cast<IConnectionPoint*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return owner_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return owner_.Release(); }
+
+  STDMETHODIMP GetConnectionInterface(IID* pIID) override {
+    if (!pIID) return E_POINTER;
+    *pIID = DIID__ITallisEvents;
+    return S_OK;
+  }
+  STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override {
+    if (!ppCPC) return E_POINTER;
+    *ppCPC = &owner_;
+    owner_.AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override {
+    if (!pdwCookie) return E_POINTER;
+    *pdwCookie = 0;
+    if (!pUnkSink) return E_POINTER;
+    IDispatch* sink = nullptr;
+    if (FAILED(pUnkSink->QueryInterface(DIID__ITallisEvents, reinterpret_cast<void**>(&sink))) ||
+        !sink) {
+      return CONNECT_E_CANNOTCONNECT;
+    }
+    try {
+      if (!owner_.firing_) std::erase_if(owner_.sinks_, [](const Sink& s) { return !s.sink; });
+      owner_.sinks_.push_back({owner_.nextCookie_, sink});
+    } catch (const std::bad_alloc&) {
+      sink->Release();
+      return E_OUTOFMEMORY;
+    }
+    *pdwCookie = owner_.nextCookie_++;
+    return S_OK;
+  }
+  STDMETHODIMP Unadvise(DWORD dwCookie) override {
+    for (Sink& s : owner_.sinks_) {
+      if (s.sink && s.cookie == dwCookie) {
+        // The slot stays, so that an event being fired keeps its place in the list.
+        IDispatch* sink = s.sink;
+        s.sink = nullptr;
+        sink->Release();
+        return S_OK;
+      }
+    }
+    return CONNECT_E_NOCONNECTION;
+  }
+  STDMETHODIMP EnumConnections(IEnumConnections** ppEnum) override {
+    if (!ppEnum) return E_POINTER;
+    *ppEnum = nullptr;
+    try {
+      std::vector<CONNECTDATA> items;
+      for (const Sink& s : owner_.sinks_) {
+        if (s.sink) items.push_back({s.sink, s.cookie});
+      }
+      *ppEnum = EnumConnections::Create(std::move(items));
+    } catch (const std::bad_alloc&) {
+    }
+    return *ppEnum ? S_OK : E_OUTOFMEMORY;
+  }
+
+ private:
+  CTallis& owner_;
+};
+
+HRESULT CreateTallis(ITallis** out) {
+  if (!out) return E_POINTER;
+  CTallis* object = nullptr;
+  const HRESULT hr = CTallis::CreateInstance(&object);
+  *out = object;
+  return hr;
+}
+
+HRESULT CTallis::CreateInstance(CTallis** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  try {
+    *out = new CTallis;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+CTallis::CTallis() : point_(std::make_unique<EventsPoint>(*this)) {}
+
+CTallis::~CTallis() {
+  for (Sink& s : sinks_) {
+    if (s.sink) s.sink->Release();
+  }
+}
+
+void CTallis::Fire(DISPID dispid, IDispatch* proxy) {
+  ++firing_;
+  struct Done {
+    int& firing;
+    ~Done() { --firing; }
+  } done{firing_};
+  const size_t count = sinks_.size();
+  for (size_t i = 0; i < count; ++i) {
+    // A sink may unadvise itself or others while it runs; their slots are then empty.
+    if (i >= sinks_.size() || !sinks_[i].sink) continue;
+    const platform::ComPtr<IDispatch> sink(sinks_[i].sink);
+    VARIANT arg;
+    VariantInit(&arg);
+    arg.vt = VT_DISPATCH;
+    arg.pdispVal = proxy;
+    proxy->AddRef();
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    VARIANT result;
+    VariantInit(&result);
+    sink->Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr,
+                 nullptr);
+    VariantClear(&arg);
+    VariantClear(&result);
+  }
+}
+
+STDMETHODIMP CTallis::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ITallis) {
+    *ppv = static_cast<ITallis*>(this);
+  } else if (riid == IID_ISupportErrorInfo) {
+    *ppv = static_cast<ISupportErrorInfo*>(this);
+  } else if (riid == IID_IConnectionPointContainer) {
+    *ppv = static_cast<IConnectionPointContainer*>(this);
+  } else {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) CTallis::AddRef() { return ++refs_; }
+
+STDMETHODIMP_(ULONG) CTallis::Release() {
+  const ULONG left = --refs_;
+  if (left == 0) delete this;
+  return left;
+}
+
+STDMETHODIMP CTallis::GetTypeInfoCount(UINT* pctinfo) { return Read(UINT{0}, pctinfo); }
+
+STDMETHODIMP CTallis::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+  if (ppTInfo) *ppTInfo = nullptr;
+  return DISP_E_BADINDEX;
+}
+
+STDMETHODIMP CTallis::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,
+                                    DISPID* rgDispId) {
+  return platform::DispatchGetIDsOfNames(Members(), riid, rgszNames, cNames, rgDispId);
+}
+
+STDMETHODIMP CTallis::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
+                             DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                             UINT* puArgErr) {
+  return platform::DispatchInvoke(Members(), static_cast<ITallis*>(this), dispIdMember, riid,
+                                  wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
+}
+
+HRESULT CTallis::MovieRequired() const { return movie_ ? S_OK : ReportError(kNoMovie); }
+
+HRESULT CTallis::Busy() const {
+  // A handler that loads or saves from inside an event would pull the movie from under
+  // the walk that fired it.
+  return firing_ ? ReportError(nullptr) : S_OK;
+}
+
+STDMETHODIMP CTallis::load(BSTR movie) {
+  if (FAILED(Busy())) return DISP_E_EXCEPTION;
+  const Hold hold(static_cast<ITallis*>(this));
+  movie_.reset();
+  try {
+    movie_ = std::make_unique<CSwfProcessor>();
+    CSwfProcessor& p = *movie_;
+    p.bannerSettings.path = bannerPath_;
+    p.bannerSettings.scale = bannerScale_;
+    p.bannerSettings.mask = bannerMask_;
+    p.bannerSettings.alpha = bannerAlpha_;
+    const CString path = WideToAnsi(movie);
+    p.hookContext = this;
+    p.HookGetUrl = ::HookGetUrl;
+    p.HookGotoFrame = ::HookGotoFrame;
+    p.HookSetTarget = ::HookSetTarget;
+    p.HookString = ::HookString;
+    p.HookFunctionName = ::HookFunctionName;
+    p.HookParameterName = ::HookParameterName;
+    p.HookBeforeSubText = ::HookBeforeSubText;
+    p.HookText = ::HookText;
+    p.HookEditText = ::HookEditText;
+    p.HookImage = ::HookImage;
+    p.HookClipName = ::HookClipName;
+    p.HookFrameLabel = ::HookFrameLabel;
+    p.HookBackgroundColor = ::HookBackgroundColor;
+    p.HookSound = ::HookSound;
+    p.exportTable = exportTable_;
+    // A file shorter than its declared length is not an error: nothing is walked.
+    p.LoadMovie(path, CSwfProcessor::kModeWalk);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException();
+  }
+}
+
+STDMETHODIMP CTallis::save(BSTR movie, LONG bCompress) {
+  if (FAILED(Busy()) || FAILED(MovieRequired())) return DISP_E_EXCEPTION;
+  try {
+    const CString path = WideToAnsi(movie);
+    movie_->SaveToFile(path, bCompress != 0 ? 1 : 0);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException();
+  }
+}
+
+STDMETHODIMP CTallis::save2(VARIANT_BOOL bCompress, VARIANT* pVal) {
+  if (!pVal) return E_POINTER;
+  VariantInit(pVal);
+  if (FAILED(Busy()) || FAILED(MovieRequired())) return DISP_E_EXCEPTION;
+  try {
+    // When the array cannot be had the variant stays empty and the call still succeeds.
+    movie_->SaveToMemory(pVal, bCompress != 0 ? 1 : 0);
+    return S_OK;
+  } catch (...) {
+    return ReportCurrentException();
+  }
+}
+
+STDMETHODIMP CTallis::SetSoundStream(BSTR mp3, LONG lStartFrame, LONG bAll) {
+  if (FAILED(Busy()) || FAILED(MovieRequired())) return DISP_E_EXCEPTION;
+  try {
+    const CString path = WideToAnsi(mp3);
+    // FIXME: the processor has no sound-stream operation yet; until it has, the call does
+    // nothing and says so.
+    (void)lStartFrame;
+    (void)bAll;
+    return E_NOTIMPL;
+  } catch (...) {
+    return ReportCurrentException();
+  }
+}
+
+STDMETHODIMP CTallis::ReplaceImage(BSTR movie, LONG id, BSTR image, LONG noscale) {
+  // FIXME: replacing bitmaps by id needs the image replacement pass, which comes later.
+  (void)movie, (void)id, (void)image, (void)noscale;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CTallis::ReplaceImage2(BSTR movie, BSTR inputfile, LONG noscale) {
+  // FIXME: as ReplaceImage.
+  (void)movie, (void)inputfile, (void)noscale;
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CTallis::get__x(LONG* pVal) { return Read(movie_ ? movie_->xmin : -1, pVal); }
+
+STDMETHODIMP CTallis::put__x(LONG newVal) {
+  if (movie_) movie_->xmin = newVal;
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get__y(LONG* pVal) { return Read(movie_ ? movie_->ymin : -1, pVal); }
+
+STDMETHODIMP CTallis::put__y(LONG newVal) {
+  if (movie_) movie_->ymin = newVal;
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get__width(LONG* pVal) {
+  return Read(movie_ ? Wrapped(int64_t{movie_->xmax} - movie_->xmin + 1) : 0, pVal);
+}
+
+STDMETHODIMP CTallis::put__width(LONG newVal) {
+  if (movie_) movie_->xmax = Wrapped(int64_t{movie_->xmin} + newVal - 1);
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get__height(LONG* pVal) {
+  return Read(movie_ ? Wrapped(int64_t{movie_->ymax} - movie_->ymin + 1) : 0, pVal);
+}
+
+STDMETHODIMP CTallis::put__height(LONG newVal) {
+  if (movie_) movie_->ymax = Wrapped(int64_t{movie_->ymin} + newVal - 1);
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get_ver(LONG* pVal) {
+  // The processor keeps 0xFFFF until it has read a version: that reads -1, like the other
+  // fields it never reached.
+  return Read(movie_ ? LONG{static_cast<SHORT>(movie_->version)} : -1, pVal);
+}
+
+STDMETHODIMP CTallis::get_frameRate(LONG* pVal) {
+  return Read(movie_ ? movie_->frameRate : -1, pVal);
+}
+
+STDMETHODIMP CTallis::put_frameRate(LONG newVal) {
+  if (movie_) movie_->frameRate = newVal;
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get_frameCount(LONG* pVal) {
+  return Read(movie_ ? movie_->frameCount : -1, pVal);
+}
+
+STDMETHODIMP CTallis::get_size(LONG* pVal) { return Read(movie_ ? movie_->movieLength : -1, pVal); }
+
+STDMETHODIMP CTallis::get_GetExportTable(VARIANT_BOOL* pVal) { return Read(exportTable_, pVal); }
+
+STDMETHODIMP CTallis::put_GetExportTable(VARIANT_BOOL newVal) {
+  exportTable_ = newVal;
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get_Banner(BSTR* pVal) {
+  if (!pVal) return E_POINTER;
+  try {
+    *pVal = AnsiToWide(bannerPath_.c_str());
+  } catch (...) {
+    *pVal = nullptr;
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::put_Banner(BSTR newVal) {
+  try {
+    bannerPath_ = WideToAnsi(newVal);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get_BannerScale(DOUBLE* pVal) { return Read(bannerScale_, pVal); }
+
+STDMETHODIMP CTallis::put_BannerScale(DOUBLE newVal) {
+  bannerScale_ = newVal;
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get_BannerMask(LONG* pVal) { return Read(bannerMask_, pVal); }
+
+STDMETHODIMP CTallis::put_BannerMask(LONG newVal) {
+  bannerMask_ = newVal;
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get_BannerAlpha(LONG* pVal) { return Read(bannerAlpha_, pVal); }
+
+STDMETHODIMP CTallis::put_BannerAlpha(LONG newVal) {
+  bannerAlpha_ = newVal;
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::InterfaceSupportsErrorInfo(REFIID riid) {
+  return riid == IID_ITallis ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CTallis::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
+  if (!ppEnum) return E_POINTER;
+  *ppEnum = nullptr;
+  try {
+    *ppEnum = EnumConnectionPoints::Create({point_.get()});
+  } catch (const std::bad_alloc&) {
+  }
+  return *ppEnum ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP CTallis::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
+  if (!ppCP) return E_POINTER;
+  if (!(riid == DIID__ITallisEvents)) {
+    *ppCP = nullptr;
+    return CONNECT_E_NOCONNECTION;
+  }
+  *ppCP = point_.get();
+  AddRef();
+  return S_OK;
+}
+
+namespace {
+
+constexpr DispParam kLoadParams[] = {{u"movie", VT_BSTR}};
+constexpr DispParam kSaveParams[] = {{u"movie", VT_BSTR}, {u"bCompress", VT_I4, true, 1}};
+constexpr DispParam kSetSoundStreamParams[] = {
+    {u"mp3", VT_BSTR}, {u"lStartFrame", VT_I4}, {u"bAll", VT_I4, true, 0}};
+constexpr DispParam kSave2Params[] = {{u"bCompress", VT_BOOL, true, VARIANT_TRUE}};
+constexpr DispParam kReplaceImageParams[] = {
+    {u"movie", VT_BSTR}, {u"id", VT_I4}, {u"image", VT_BSTR}, {u"noscale", VT_I4, true, 0}};
+constexpr DispParam kReplaceImage2Params[] = {
+    {u"movie", VT_BSTR}, {u"inputfile", VT_BSTR}, {u"noscale", VT_I4, true, 0}};
+
+ITallis* Self(void* self) { return static_cast<ITallis*>(self); }
+
+// Binds the arguments; a method cannot be read as a property.
+HRESULT Bind(platform::DispArguments& args, std::span<const DispParam> params,
+             platform::DispCall& call) {
+  if (!(call.flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+  const HRESULT hr = args.Bind(params, call);
+  if (SUCCEEDED(hr)) call.memberCalled = true;
+  return hr;
+}
+
+HRESULT InvokeLoad(void* self, platform::DispCall& call) {
+  platform::DispArguments a;
+  const HRESULT hr = Bind(a, kLoadParams, call);
+  return FAILED(hr) ? hr : Self(self)->load(a[0].bstrVal);
+}
+
+HRESULT InvokeSave(void* self, platform::DispCall& call) {
+  platform::DispArguments a;
+  const HRESULT hr = Bind(a, kSaveParams, call);
+  return FAILED(hr) ? hr : Self(self)->save(a[0].bstrVal, a[1].lVal);
+}
+
+HRESULT InvokeSetSoundStream(void* self, platform::DispCall& call) {
+  platform::DispArguments a;
+  const HRESULT hr = Bind(a, kSetSoundStreamParams, call);
+  return FAILED(hr) ? hr : Self(self)->SetSoundStream(a[0].bstrVal, a[1].lVal, a[2].lVal);
+}
+
+HRESULT InvokeSave2(void* self, platform::DispCall& call) {
+  platform::DispArguments a;
+  const HRESULT hr = Bind(a, kSave2Params, call);
+  if (FAILED(hr)) return hr;
+  platform::Variant discarded;
+  return Self(self)->save2(a[0].boolVal, call.result ? call.result : discarded.Ptr());
+}
+
+HRESULT InvokeReplaceImage(void* self, platform::DispCall& call) {
+  platform::DispArguments a;
+  const HRESULT hr = Bind(a, kReplaceImageParams, call);
+  return FAILED(hr) ? hr
+                    : Self(self)->ReplaceImage(a[0].bstrVal, a[1].lVal, a[2].bstrVal, a[3].lVal);
+}
+
+HRESULT InvokeReplaceImage2(void* self, platform::DispCall& call) {
+  platform::DispArguments a;
+  const HRESULT hr = Bind(a, kReplaceImage2Params, call);
+  return FAILED(hr) ? hr : Self(self)->ReplaceImage2(a[0].bstrVal, a[1].bstrVal, a[2].lVal);
+}
+
+}  // namespace
+
+std::span<const DispMember> CTallis::Members() {
+  using I = ITallis;
+  static const DispMember kMembers[] = {
+      {u"load", DISPID_TALLIS_LOAD, &InvokeLoad, kLoadParams},
+      {u"save", DISPID_TALLIS_SAVE, &InvokeSave, kSaveParams},
+      {u"_x", DISPID_TALLIS__X, &PropertyInvoker<VT_I4, &I::get__x, &I::put__x>},
+      {u"_y", DISPID_TALLIS__Y, &PropertyInvoker<VT_I4, &I::get__y, &I::put__y>},
+      {u"_width", DISPID_TALLIS__WIDTH, &PropertyInvoker<VT_I4, &I::get__width, &I::put__width>},
+      {u"_height", DISPID_TALLIS__HEIGHT,
+       &PropertyInvoker<VT_I4, &I::get__height, &I::put__height>},
+      {u"ver", DISPID_TALLIS_VER, &PropertyInvoker<VT_I4, &I::get_ver>},
+      {u"frameRate", DISPID_TALLIS_FRAMERATE,
+       &PropertyInvoker<VT_I4, &I::get_frameRate, &I::put_frameRate>},
+      {u"frameCount", DISPID_TALLIS_FRAMECOUNT, &PropertyInvoker<VT_I4, &I::get_frameCount>},
+      {u"size", DISPID_TALLIS_SIZE, &PropertyInvoker<VT_I4, &I::get_size>},
+      {u"SetSoundStream", DISPID_TALLIS_SETSOUNDSTREAM, &InvokeSetSoundStream,
+       kSetSoundStreamParams},
+      {u"GetExportTable", DISPID_TALLIS_GETEXPORTTABLE,
+       &PropertyInvoker<VT_BOOL, &I::get_GetExportTable, &I::put_GetExportTable>},
+      {u"save2", DISPID_TALLIS_SAVE2, &InvokeSave2, kSave2Params},
+      {u"width", DISPID_TALLIS_WIDTH, &PropertyInvoker<VT_I4, &I::get_width, &I::put_width>},
+      {u"height", DISPID_TALLIS_HEIGHT, &PropertyInvoker<VT_I4, &I::get_height, &I::put_height>},
+      {u"x", DISPID_TALLIS_X, &PropertyInvoker<VT_I4, &I::get_x, &I::put_x>},
+      {u"y", DISPID_TALLIS_Y, &PropertyInvoker<VT_I4, &I::get_y, &I::put_y>},
+      {u"Banner", DISPID_TALLIS_BANNER, &PropertyInvoker<VT_BSTR, &I::get_Banner, &I::put_Banner>},
+      {u"BannerScale", DISPID_TALLIS_BANNERSCALE,
+       &PropertyInvoker<VT_R8, &I::get_BannerScale, &I::put_BannerScale>},
+      {u"ReplaceImage", DISPID_TALLIS_REPLACEIMAGE, &InvokeReplaceImage, kReplaceImageParams},
+      {u"ReplaceImage2", DISPID_TALLIS_REPLACEIMAGE2, &InvokeReplaceImage2, kReplaceImage2Params},
+      {u"BannerMask", DISPID_TALLIS_BANNERMASK,
+       &PropertyInvoker<VT_I4, &I::get_BannerMask, &I::put_BannerMask>},
+      {u"BannerAlpha", DISPID_TALLIS_BANNERALPHA,
+       &PropertyInvoker<VT_I4, &I::get_BannerAlpha, &I::put_BannerAlpha>},
+  };
+  return kMembers;
+}

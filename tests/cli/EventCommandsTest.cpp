@@ -1,0 +1,119 @@
+// `tallis list` and `tallis apply` as a user runs them.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "examples/SampleMovie.h"
+
+namespace {
+
+using testing_support::RunCommand;
+using testing_support::TempPath;
+
+const std::string kCli = TALLIS_CLI;
+
+std::string Sample(bool compress = true) {
+  const auto path = TempPath(compress ? "events-sample.swf" : "events-sample-plain.swf");
+  testing_support::WriteFile(path, examples::BuildSampleMovie(compress));
+  return path.string();
+}
+
+std::string Rules(const std::string& name, const std::string& json) {
+  const auto path = TempPath(name);
+  std::ofstream(path) << json;
+  return path.string();
+}
+
+TEST(Cli_list, prints_one_json_object_per_event) {
+  std::string out;
+  std::string err;
+  ASSERT_EQ(RunCommand(kCli + " list --export-table " + Sample(), &out, &err), 0) << err;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_TRUE(j["event"].is_string()) << line;
+  }
+}
+
+TEST(Cli_list, a_missing_movie_is_reported_with_the_components_message) {
+  std::string err;
+  EXPECT_EQ(RunCommand(kCli + " list " + TempPath("nope.swf").string(), nullptr, &err), 1);
+  EXPECT_NE(err.find("Cannot open movie file."), std::string::npos) << err;
+}
+
+TEST(Cli_apply, bad_rules_are_rejected_before_the_movie_is_touched) {
+  const struct {
+    const char* json;
+    const char* named;
+  } cases[] = {
+      {R"({"OnSubFoo": []})", "OnSubFoo"},
+      {R"({"OnSubActionGetUrl": [{"Uri": "x"}]})", "\"Uri\""},
+      {R"({"OnSubImage": [{"set": {"path": "x"}}]})", "\"path\""},
+      {R"({"OnSubImage": [{"id": 1.5}]})", "\"id\""},
+      {R"({"OnSubImage": {"id": 1}})", "list of rules"},
+      {R"([1, 2])", "JSON object"},
+      {R"({"OnSubImage": [)", "not valid JSON"},
+  };
+  const auto out = TempPath("apply-rejected.swf");
+  for (const auto& c : cases) {
+    std::filesystem::remove(out);
+    std::string err;
+    // The movie does not exist: a rules error must come first.
+    EXPECT_EQ(RunCommand(kCli + " apply " + TempPath("nope.swf").string() + " " +
+                             Rules("bad.json", c.json) + " -o " + out.string(),
+                         nullptr, &err),
+              1)
+        << c.json;
+    EXPECT_NE(err.find(c.named), std::string::npos) << err;
+    EXPECT_EQ(err.find("Cannot open movie file."), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+TEST(Cli_apply, writes_the_movie_compressed_or_plain) {
+  const std::string rules =
+      Rules("apply.json", R"({"OnSubBackgroundColor": [{"red": 255, "set": {"red": 0}}],
+                              "OnSubActionGetUrl": [{"Url": "http://old/*",
+                                                     "set": {"Url": "https://new/"}}]})");
+  const auto packed = TempPath("apply-packed.swf");
+  const auto plain = TempPath("apply-plain.swf");
+  std::string err;
+  ASSERT_EQ(RunCommand(kCli + " apply " + Sample() + " " + rules + " -o " + packed.string(),
+                       nullptr, &err),
+            0)
+      << err;
+  ASSERT_EQ(RunCommand(kCli + " apply --no-compress " + Sample() + " " + rules + " --output " +
+                       plain.string()),
+            0);
+  EXPECT_EQ(testing_support::ReadFile(packed).at(0), 'C');
+  EXPECT_EQ(testing_support::ReadFile(plain).at(0), 'F');
+  EXPECT_EQ(RunCommand(kCli + " info " + plain.string()), 0);
+}
+
+TEST(Cli_apply, banner_mask_must_be_a_number) {
+  const std::string rules = Rules("empty.json", "{}");
+  std::string err;
+  EXPECT_EQ(RunCommand(kCli + " apply --banner-mask blue " + Sample() + " " + rules + " -o " +
+                           TempPath("mask.swf").string(),
+                       nullptr, &err),
+            1);
+  EXPECT_NE(err.find("--banner-mask"), std::string::npos) << err;
+  EXPECT_EQ(RunCommand(kCli + " apply --banner-mask 0x00FF00 --banner-alpha 128 " + Sample() + " " +
+                       rules + " -o " + TempPath("mask.swf").string()),
+            0);
+}
+
+TEST(Cli_apply, help_documents_the_rules_format) {
+  std::string out;
+  ASSERT_EQ(RunCommand(kCli + " apply --help", &out), 0);
+  for (const char* word : {"OnSubActionGetUrl", "OnSubEditText", "NeedSub", "\"set\"", "Example"}) {
+    EXPECT_NE(out.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace
