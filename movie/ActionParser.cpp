@@ -1,5 +1,6 @@
 // Action byte code of DoAction and DoInitAction tags, parsed into records while every
 // replaceable string is offered to the host.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +38,115 @@ constexpr int kMaxActionDepth = 64;
 
 std::string LabelAt(size_t position) { return "L" + std::to_string(position); }
 
+// Whether a string of the byte code has a byte above 0x7F, which for a movie before
+// version 6 means a string to convert. Only the string operands are looked at; anything
+// that does not parse cleanly counts as yes, so the full parse decides.
+class EightBitScan {
+ public:
+  explicit EightBitScan(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+  bool Found(int tagCode) {
+    pos_ = tagCode == 59 ? 2 : 0;
+    while (pos_ < bytes_.size()) {
+      const uint8_t code = bytes_[pos_++];
+      if (code < 0x80) continue;
+      if (pos_ + 2 > bytes_.size()) return true;
+      const size_t length = bytes_[pos_] | bytes_[pos_ + 1] << 8;
+      pos_ += 2;
+      end_ = pos_ + length;
+      if (end_ > bytes_.size()) return true;
+      if (Operands(code)) return true;
+      pos_ = end_;  // a nested body follows as ordinary records
+    }
+    return false;
+  }
+
+ private:
+  bool Operands(uint8_t code) {
+    switch (code) {
+      case 0x83: return String() || String();
+      case 0x8B: case 0x8C: return String();
+      case 0x88: {
+        const size_t count = Number(2);
+        for (size_t i = 0; i < count && !bad_; ++i) {
+          if (String()) return true;
+        }
+        return bad_;
+      }
+      case 0x9B: {
+        if (String()) return true;
+        const size_t count = Number(2);
+        for (size_t i = 0; i < count && !bad_; ++i) {
+          if (String()) return true;
+        }
+        return bad_;
+      }
+      case 0x8E: {
+        if (String()) return true;
+        const size_t count = Number(2);
+        Number(1);
+        Number(2);
+        for (size_t i = 0; i < count && !bad_; ++i) {
+          Number(1);
+          if (String()) return true;
+        }
+        return bad_;
+      }
+      case 0x8F: {
+        const size_t flags = Number(1);
+        Number(6);
+        return (flags & 0x04) ? bad_ : String();
+      }
+      case 0x96:
+        while (pos_ < end_ && !bad_) {
+          switch (Number(1)) {
+            case 0: if (String()) return true; break;
+            case 1: case 7: Number(4); break;
+            case 2: case 3: break;
+            case 4: case 5: case 8: Number(1); break;
+            case 6: Number(8); break;
+            case 9: Number(2); break;
+            default: return true;
+          }
+        }
+        return bad_;
+      default:
+        return false;
+    }
+  }
+
+  // Skips a string; true when it has a byte above 0x7F or is not terminated.
+  bool String() {
+    while (pos_ < end_) {
+      const uint8_t b = bytes_[pos_++];
+      if (b == 0) return false;
+      if (b >= 0x80) return true;
+    }
+    return bad_ = true;
+  }
+
+  size_t Number(size_t width) {
+    if (pos_ + width > end_) {
+      bad_ = true;
+      pos_ = end_;
+      return 0;
+    }
+    size_t value = 0;
+    for (size_t i = 0; i < width && i < sizeof(size_t); ++i) value |= size_t{bytes_[pos_ + i]} << (8 * i);
+    pos_ += width;
+    return value;
+  }
+
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool bad_ = false;
+};
+
+bool HasEightBitStrings(std::span<const uint8_t> body, int tagCode) {
+  return EightBitScan(body).Found(tagCode);
+}
+
 }  // namespace
 
 std::string CSwfProcessor::ModelString(std::string_view bytes) const {
@@ -69,13 +179,25 @@ bool CSwfProcessor::OfferString(HookStringFn hook, std::string& text, ActionPars
 }
 
 void CSwfProcessor::ProcessDoAction(swf::TagBase* parent, int code) {
+  // With no script hook to call and no string to convert, parsing could change nothing:
+  // the tag goes back as it is, which also spares the cost of building its records.
+  const bool hooked = HookGetUrl || HookGotoFrame || HookSetTarget || HookString ||
+                      HookFunctionName || HookParameterName;
+  if (!hooked) {
+    if (version >= 6 || !HasEightBitStrings(reader_.Slice(tagBodyStart_, tagEnd_), code)) {
+      KeepRaw(parent);
+      return;
+    }
+  }
   auto* tag = new swf::TagDoAction(parent);
   tag->SetLongHeader(tagLongForm_ && tagLength_ < 63);
   const size_t outer = reader_.SetLimit(tagEnd_);
   if (code == 59) tag->SetSpriteId(reader_.ReadU16());
 
   ActionParseState state;
-  auto add = [tag](std::unique_ptr<swf::Action> action) { return tag->AddAction(*action); };
+  auto add = [tag](std::unique_ptr<swf::Action> action) {
+    return tag->AddAction(std::move(action));
+  };
   ParseActions(parent, tag->Actions(), add, kKindTag, 0, state, 0);
   if (reader_.Position() != tagEnd_) state.Unfaithful("bytes follow the End record");
   if (reader_.Overrun()) state.Unfaithful("the tag ends inside a record");

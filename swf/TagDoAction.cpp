@@ -29,10 +29,14 @@ int TagDoAction::PrepareSave() {
 }
 
 Action* TagDoAction::AddAction(const Action& action) {
-  Action* copy = AttachObject(action.Clone().release(), sizeof(Action),
-                              "action duplicate in DoAction tag");
-  actions_.Set(-1, copy);
-  return copy;
+  return AddAction(action.Clone());
+}
+
+Action* TagDoAction::AddAction(std::unique_ptr<Action> action) {
+  Action* stored = AttachObject(action.release(), sizeof(Action),
+                                "action duplicate in DoAction tag");
+  actions_.Set(-1, stored);
+  return stored;
 }
 
 }  // namespace swf

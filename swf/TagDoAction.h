@@ -20,6 +20,8 @@ class TagDoAction : public TagBase {
 
   // Stores a deep copy of `action` (the tag owns it) and returns the copy.
   Action* AddAction(const Action& action);
+  // Takes `action` over without copying it and returns it.
+  Action* AddAction(std::unique_ptr<Action> action);
   Vectors& Actions() { return actions_; }
 
   // A DoInitAction for sprite `id` (which may be 0 in a movie).

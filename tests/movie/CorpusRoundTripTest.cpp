@@ -102,6 +102,10 @@ TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
   for (const auto& path : movies) {
     const Bytes file = testing_support::ReadFile(path);
     CSwfProcessor p;
+    // Hooks that keep every item: scripts are parsed and rewritten, not copied.
+    p.HookGetUrl = [](CString&, CString&, void*) -> int32_t { return 0; };
+    p.HookString = [](CString&, void*) -> int32_t { return 0; };
+    p.HookFrameLabel = p.HookClipName = p.HookString;
     try {
       if (p.LoadMovieFromMemory(file, 0) != 1) {
         ++failures["short file (not walked)"];

@@ -1,0 +1,114 @@
+#include "swf/TagEditText.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/Encoding.h"
+#include "swf/TagFont.h"
+
+namespace swf {
+namespace {
+
+constexpr int kDefineEditText = 37;
+
+}  // namespace
+
+TagEditText::TagEditText(TagBase* parent) : TagBaseID("edit", parent) {}
+
+void TagEditText::SetFont(TagFont* font, uint16_t height) {
+  font_ = font;
+  fontHeight_ = height;
+  if (font) font->SetReferenced(true);
+}
+
+void TagEditText::SetInitialText(const char* text) {
+  char* copy = text ? StrDup(text) : nullptr;
+  FreeBlock(initialText_);
+  initialText_ = copy;
+}
+
+void TagEditText::SetVariableName(const char* name) {
+  char* copy = name ? StrDup(name) : nullptr;
+  FreeBlock(variableName_);
+  variableName_ = copy;
+}
+
+int TagEditText::PrepareSave() {
+  RaiseVersion(autoSize_ ? 6 : 4);
+  if (!font_) return 0;
+  font_->SetNeededByEditText(true);
+  if (!useOutlines_ || font_->GlyphCount() == 0) return 0;
+
+  // Only reports characters the font lacks; every glyph is kept below, since the text can
+  // be edited in the player. The model's strings are UTF-8, so they are looked up by
+  // character rather than by byte.
+  if (initialText_) {
+    const std::string_view text(initialText_);
+    std::u16string units;
+    if (auto wide = platform::Utf8ToUtf16(text)) {
+      units = std::move(*wide);
+    } else {
+      for (unsigned char byte : text) units.push_back(byte);
+    }
+    TagFont::glyph_info_t info;
+    for (char16_t unit : units) {
+      if (font_->FindGlyph(unit, 1, info)) continue;
+      const std::string shown = platform::Utf16ToUtf8(std::u16string_view(&unit, 1));
+      std::fprintf(stderr,
+                   "ERROR: the character '%s' (%d) doesn't exist in the font named \"%s\".\n",
+                   shown.c_str(), int{unit}, font_->GetName() ? font_->GetName() : "");
+    }
+  }
+  font_->UseGlyphs(nullptr, 1);
+  return 0;
+}
+
+int TagEditText::Save(Data& data) {
+  Data body;
+  body.AppendU16(Id());
+  bounds_.Save(body);
+  body.AlignToByte();
+
+  const bool hasText = initialText_ != nullptr;
+  const bool hasMaxLength = maxLength_ > 0;
+  const bool hasLayout = HasLayout();
+  body.AppendBits(hasText, 1);
+  body.AppendBits(wordWrap_, 1);
+  body.AppendBits(multiline_, 1);
+  body.AppendBits(password_, 1);
+  body.AppendBits(readOnly_, 1);
+  body.AppendBits(hasColor_, 1);
+  body.AppendBits(hasMaxLength, 1);
+  body.AppendBits(font_ != nullptr, 1);
+  body.AppendBits(0, 1);  // font class
+  body.AppendBits(autoSize_, 1);
+  body.AppendBits(hasLayout, 1);
+  body.AppendBits(noSelect_, 1);
+  body.AppendBits(border_, 1);
+  body.AppendBits(0, 1);  // was static
+  body.AppendBits(html_, 1);
+  body.AppendBits(useOutlines_, 1);
+
+  if (font_) {
+    body.AppendU16(font_->Id());
+    body.AppendU16(fontHeight_);
+  }
+  if (hasColor_) color_.Save(body, true);
+  if (hasMaxLength) body.AppendU16(static_cast<uint16_t>(std::min(maxLength_, 65535)));
+  if (hasLayout) {
+    body.AppendByte(static_cast<uint8_t>(align_));
+    body.AppendU16(static_cast<uint16_t>(leftMargin_));
+    body.AppendU16(static_cast<uint16_t>(rightMargin_));
+    body.AppendU16(static_cast<uint16_t>(indent_));
+    body.AppendU16(static_cast<uint16_t>(leading_));
+  }
+  body.AppendCString(variableName_);
+  if (hasText) body.AppendCString(initialText_);
+
+  WriteTagHeader(data, kDefineEditText, body.ByteSize());
+  data.AppendData(body);
+  return 0;
+}
+
+}  // namespace swf

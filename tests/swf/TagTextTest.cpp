@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "swf/Errors.h"
+#include "swf/TagFont.h"
+#include "swf/TagHeader.h"
+#include "swf/TagText.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using swf::TagFont;
+using swf::TagShape;
+using swf::TagText;
+
+// Reads a DefineText / DefineText2 record back.
+class BitReader {
+ public:
+  explicit BitReader(const Bytes& bytes, size_t from) : bytes_(bytes), pos_(from * 8) {}
+  uint32_t U(unsigned n) {
+    uint32_t v = 0;
+    for (unsigned i = 0; i < n; ++i, ++pos_) {
+      if (pos_ / 8 >= bytes_.size()) throw std::out_of_range("past the end");
+      v = v << 1 | ((bytes_[pos_ / 8] >> (7 - pos_ % 8)) & 1);
+    }
+    return v;
+  }
+  int32_t S(unsigned n) {
+    const uint32_t v = U(n);
+    return n && (v >> (n - 1)) ? int32_t(int64_t(v) - (int64_t{1} << n)) : int32_t(v);
+  }
+  void Align() { pos_ = (pos_ + 7) / 8 * 8; }
+  uint16_t U16() {
+    Align();
+    const uint32_t lo = U(8);
+    return uint16_t(lo | U(8) << 8);
+  }
+  size_t BytePos() const { return pos_ / 8; }
+
+ private:
+  const Bytes& bytes_;
+  size_t pos_;
+};
+
+struct Glyph {
+  uint32_t number;
+  int32_t advance;
+  bool operator==(const Glyph&) const = default;
+};
+
+struct Record {
+  uint8_t flags = 0;  // the style byte
+  uint16_t fontId = 0;
+  Bytes color;
+  int32_t x = 0, y = 0;
+  uint16_t height = 0;
+  std::vector<Glyph> glyphs;
+};
+
+struct DecodedText {
+  int code = 0;
+  uint16_t id = 0;
+  unsigned glyphBits = 0, advanceBits = 0;
+  std::vector<Record> records;
+};
+
+DecodedText Decode(const Bytes& bytes) {
+  DecodedText t;
+  const uint16_t word = uint16_t(bytes.at(0) | bytes.at(1) << 8);
+  t.code = word >> 6;
+  size_t start = (word & 63) == 63 ? 6 : 2;
+  BitReader r(bytes, start);
+  t.id = r.U16();
+  const unsigned n = r.U(5);  // bounds
+  r.U(4 * n);
+  r.Align();
+  if (r.U(1)) {
+    const unsigned k = r.U(5);
+    r.U(2 * k);
+  }
+  if (r.U(1)) {
+    const unsigned k = r.U(5);
+    r.U(2 * k);
+  }
+  const unsigned k = r.U(5);
+  r.U(2 * k);
+  r.Align();
+  t.glyphBits = r.U(8);
+  t.advanceBits = r.U(8);
+  for (;;) {
+    r.Align();
+    const uint8_t flags = uint8_t(r.U(8));
+    if (flags == 0) break;
+    Record rec;
+    rec.flags = flags;
+    if (flags & 0x08) rec.fontId = r.U16();
+    if (flags & 0x04) {
+      for (int i = 0; i < (t.code == 33 ? 4 : 3); ++i) rec.color.push_back(uint8_t(r.U(8)));
+    }
+    if (flags & 0x01) rec.x = int16_t(r.U16());
+    if (flags & 0x02) rec.y = int16_t(r.U16());
+    if (flags & 0x08) rec.height = r.U16();
+    r.Align();
+    const uint32_t count = r.U(8);
+    for (uint32_t g = 0; g < count; ++g) {
+      const uint32_t number = r.U(t.glyphBits);
+      rec.glyphs.push_back({number, r.S(t.advanceBits)});
+    }
+    t.records.push_back(rec);
+  }
+  return t;
+}
+
+// A movie with one font: 'a' (advance 512), 'b' (600), 'c' (700), ' ' (empty, 256).
+struct Movie {
+  swf::TagHeader header;
+  TagFont* font;
+  TagText* text = nullptr;
+
+  explicit Movie(uint8_t version = 8) {
+    header.SetForcedVersion(version);
+    font = new TagFont(&header);
+    font->SetId(4);
+    font->SetName("Test Face");
+    AddGlyph('a', 512);
+    AddGlyph('b', 600);
+    AddGlyph('c', 700);
+    AddGlyph(' ', 256, true);
+  }
+  void AddGlyph(uint16_t code, int32_t advance, bool empty = false) {
+    auto* shape = new TagShape(font);
+    if (!empty) {
+      shape->MoveTo(0, 0);
+      shape->AddEdge(swf::Edges::edge_t::Line(100, 0));
+    }
+    font->AddGlyph(code, shape, advance, code);
+  }
+  TagText* NewText(uint16_t height = 240) {
+    text = new TagText(&header);
+    text->SetId(9);
+    text->SetFont(font, height);
+    return text;
+  }
+  // Both passes in tag order (font first), then the text.
+  DecodedText Save() {
+    EXPECT_EQ(font->PrepareSave(), 0);
+    EXPECT_EQ(text->PrepareSave(), 0);
+    EXPECT_EQ(font->PrepareSaveFinal(), 0);
+    swf::Data d;
+    EXPECT_EQ(text->Save(d), 0);
+    const auto b = d.Bytes();
+    return Decode(Bytes(b.begin(), b.end()));
+  }
+};
+
+struct AdvanceCase {
+  const char* name;
+  uint16_t height;
+  std::u16string text;
+  int32_t fixedAdvance;
+  std::vector<int32_t> advances;
+};
+
+class TagText_advances : public testing::TestWithParam<AdvanceCase> {};
+
+TEST_P(TagText_advances, scale_font_units_to_the_height) {
+  const AdvanceCase& c = GetParam();
+  Movie m;
+  m.NewText(c.height)->SetPosition(0, 0);
+  m.text->AddText(c.text, c.fixedAdvance);
+  const DecodedText t = m.Save();
+  ASSERT_EQ(t.records.size(), 1u);
+  std::vector<int32_t> advances;
+  for (const Glyph& g : t.records[0].glyphs) advances.push_back(g.advance);
+  EXPECT_EQ(advances, c.advances);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TagText_advances,
+    testing::Values(
+        // 512 EM units at 240 twips are 120 twips; the last glyph always advances 0.
+        AdvanceCase{"height_240", 240, u"aab", TagText::kNoAdvance, {120, 120, 0}},
+        AdvanceCase{"truncated", 100, u"cb", TagText::kNoAdvance, {68, 0}},  // 700*100/1024
+        AdvanceCase{"fixed_advance_replaces_the_font", 240, u"abc", 333, {333, 333, 0}},
+        // spaces inside a string widen the glyph before them
+        AdvanceCase{"inner_spaces", 240, u"a  b", TagText::kNoAdvance, {240, 0}},
+        // trailing spaces end on the last glyph, which advances 0
+        AdvanceCase{"trailing_space", 240, u"ab ", TagText::kNoAdvance, {120, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TagText_spaces, leading_spaces_move_the_first_glyph_through_the_x_offset) {
+  Movie m;
+  m.NewText()->SetPosition(100, 200);
+  m.text->AddText(u"  ab");
+  const DecodedText t = m.Save();
+  ASSERT_EQ(t.records.size(), 1u);
+  EXPECT_EQ(t.records[0].x, 100 + 2 * 60);  // two spaces of 256 units at 240 twips
+  EXPECT_EQ(t.records[0].y, 200);
+  EXPECT_EQ(t.records[0].glyphs.size(), 2u);
+  // Saving again measures the spaces again rather than adding them twice.
+  EXPECT_EQ(m.Save().records[0].x, 220);
+}
+
+TEST(TagText_records, long_strings_are_split_into_records_of_127_glyphs) {
+  Movie m;
+  m.NewText()->SetPosition(0, 0);
+  m.text->SetColor({10, 20, 30, 255});
+  m.text->AddText(std::u16string(300, u'b'));
+  const DecodedText t = m.Save();
+  ASSERT_EQ(t.records.size(), 3u);
+  EXPECT_EQ(t.records[0].glyphs.size(), 127u);
+  EXPECT_EQ(t.records[1].glyphs.size(), 127u);
+  EXPECT_EQ(t.records[2].glyphs.size(), 46u);
+  EXPECT_EQ(t.records[0].flags, 0x8C);  // font and colour; x and y are already 0
+  EXPECT_EQ(t.records[0].fontId, 4);
+  EXPECT_EQ(t.records[0].height, 240);
+  EXPECT_EQ(t.records[0].color, (Bytes{10, 20, 30}));
+  EXPECT_EQ(t.records[1].flags, 0x80);
+  EXPECT_EQ(t.records[2].flags, 0x80);
+  EXPECT_EQ(t.records[2].glyphs.back().advance, 0);
+  EXPECT_EQ(t.records[1].glyphs.back().advance, 140);  // only the string's end advances 0
+}
+
+struct AlphaCase {
+  const char* name;
+  uint8_t alpha;
+  int code;
+  Bytes color;
+};
+
+class TagText_alpha : public testing::TestWithParam<AlphaCase> {};
+
+TEST_P(TagText_alpha, chooses_define_text2_for_transparent_colours) {
+  Movie m(3);
+  m.header.SetForcedVersion(0);
+  m.NewText()->SetColor({1, 2, 3, GetParam().alpha});
+  m.text->AddText(u"a");
+  const DecodedText t = m.Save();
+  EXPECT_EQ(t.code, GetParam().code);
+  ASSERT_EQ(t.records.size(), 1u);
+  EXPECT_EQ(t.records[0].color, GetParam().color);
+  EXPECT_EQ(m.header.MinimumVersion(), GetParam().code == 33 ? 3 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TagText_alpha,
+                         testing::Values(AlphaCase{"opaque", 255, 11, {1, 2, 3}},
+                                         AlphaCase{"half", 128, 33, {1, 2, 3, 128}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TagText_glyphs, refer_to_the_written_glyphs_of_the_font) {
+  Movie m;
+  m.NewText()->SetPosition(0, 0);
+  m.text->AddText(u"cb");
+  const DecodedText t = m.Save();
+  // Only b and c are written, numbered in code order.
+  EXPECT_EQ(m.font->WrittenGlyphCount(), 2);
+  ASSERT_EQ(t.records.size(), 1u);
+  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{1, 164}, {0, 0}}));
+  EXPECT_EQ(t.glyphBits, 1u);
+}
+
+TEST(TagText_glyphs, missing_characters_are_reported_and_drawn_as_glyph_0) {
+  Movie m;
+  m.NewText()->SetPosition(0, 0);
+  m.text->AddText(u"bxc");
+  testing::internal::CaptureStderr();
+  const DecodedText t = m.Save();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: the character 'x' (120) doesn't exist in the font named \"Test Face\".\n");
+  ASSERT_EQ(t.records.size(), 1u);
+  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{0, 140}, {0, 0}, {1, 0}}));
+}
+
+TEST(TagText_runs, each_string_gets_its_own_style_record) {
+  Movie m;
+  m.NewText()->SetPosition(40, 300);
+  m.text->SetColor({255, 0, 0, 255});
+  m.text->AddText(u"ab");
+  m.text->SetPosition(40, 600);
+  m.text->SetColor({0, 0, 255, 255});
+  m.text->AddText(u"c");
+  // A string directly after another continues its run.
+  m.text->AddText(u"a");
+  const DecodedText t = m.Save();
+  ASSERT_EQ(t.records.size(), 2u);
+  EXPECT_EQ(t.records[0].flags, 0x8F);
+  EXPECT_EQ(t.records[0].x, 40);
+  EXPECT_EQ(t.records[0].y, 300);
+  // Same x as the running position would have been 40 + 120: it differs, so it is written.
+  EXPECT_EQ(t.records[1].flags, 0x87);
+  EXPECT_EQ(t.records[1].x, 40);
+  EXPECT_EQ(t.records[1].y, 600);
+  EXPECT_EQ(t.records[1].color, (Bytes{0, 0, 255}));
+  EXPECT_EQ(t.records[1].glyphs, (std::vector<Glyph>{{2, 164}, {0, 0}}));
+}
+
+TEST(TagText_errors, text_without_font_is_refused) {
+  swf::TagHeader header;
+  auto* text = new TagText(&header);
+  testing::internal::CaptureStderr();
+  text->AddText(u"lost");
+  text->SetColor({0, 0, 0, 255});
+  text->AddText(u"ab");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: can't record the glyph/string \"lost\" without a font definition.\n"
+            "ERROR: the very first text record must be a setup with a font definition.\n");
+  ASSERT_EQ(text->Records().Count(), 2);  // the setup and "ab"
+  try {
+    text->PrepareSave();
+    FAIL() << "no error";
+  } catch (const swf::Error& e) {
+    EXPECT_EQ(e.Code(), swf::kErrLoadFont);
+  }
+}
+
+TEST(TagText_errors, empty_text_saves_an_empty_record_list) {
+  Movie m;
+  m.NewText();
+  const DecodedText t = m.Save();
+  EXPECT_EQ(t.code, 11);
+  EXPECT_TRUE(t.records.empty());
+}
+
+TEST(TagText_FillFromDefinition, copies_bounds_matrix_and_entries) {
+  Movie m;
+  swf::TextDefinition def;
+  def.xmin = -20, def.ymin = -40, def.xmax = 2000, def.ymax = 400;
+  def.matrix.scaleX = 2.0;
+  def.matrix.translateX = 300;
+  def.AddEntry(u"ab", 240, 0x80332211, 10, 20, swf::TextDefinition::kNoAdvance);
+  def.AddEntry(u"c", 240, 0xFF000000, 10, 320, 50);
+  m.NewText()->FillFromDefinition(def);
+  EXPECT_EQ(m.text->GetBounds(), (swf::Rectangle{-20, 2000, -40, 400}));
+  EXPECT_EQ(m.text->GetMatrix(), def.matrix);
+  const DecodedText t = m.Save();
+  EXPECT_EQ(t.code, 33);
+  ASSERT_EQ(t.records.size(), 2u);
+  EXPECT_EQ(t.records[0].color, (Bytes{0x11, 0x22, 0x33, 0x80}));
+  EXPECT_EQ(t.records[1].color, (Bytes{0, 0, 0, 0xFF}));
+  EXPECT_EQ(t.records[1].y, 320);
+  EXPECT_EQ(t.records[1].glyphs, (std::vector<Glyph>{{2, 0}}));  // fixed advance, then last
+}
+
+}  // namespace
