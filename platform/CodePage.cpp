@@ -25,37 +25,11 @@ int Fail(DWORD code) {
 // One code point of `text` at `i`, or U+FFFD for a malformed byte (which is consumed alone,
 // so the following bytes get their own chance).
 char32_t DecodeLenient(std::string_view text, size_t& i, bool& malformed) {
-  const auto b0 = static_cast<uint8_t>(text[i]);
-  int extra = 0;
-  char32_t c = 0;
-  char32_t min = 0;
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, c = b0 & 0x07, min = 0x10000;
-  } else {
-    extra = -1;
-  }
-  bool ok = extra > 0 && text.size() - i > static_cast<size_t>(extra);
-  for (int k = 1; ok && k <= extra; ++k) {
-    const auto b = static_cast<uint8_t>(text[i + k]);
-    ok = (b & 0xC0) == 0x80;
-    c = (c << 6) | (b & 0x3F);
-  }
-  ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-  if (!ok) {
-    malformed = true;
-    ++i;
-    return 0xFFFD;
-  }
-  i += extra + 1;
-  return c;
+  const int32_t c = platform::DecodeUtf8(text, i);
+  if (c >= 0) return static_cast<char32_t>(c);
+  malformed = true;
+  ++i;
+  return 0xFFFD;
 }
 
 std::optional<std::u16string> Utf8ToWide(std::string_view text, bool strict) {

@@ -30,7 +30,8 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one code point at text[i]; advances i. Returns -1 on malformed input.
+}  // namespace
+
 int32_t DecodeUtf8(std::string_view text, size_t& i) {
   const auto b0 = static_cast<uint8_t>(text[i]);
   if (b0 < 0x80) {
@@ -60,7 +61,6 @@ int32_t DecodeUtf8(std::string_view text, size_t& i) {
   return static_cast<int32_t>(c);
 }
 
-}  // namespace
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
   std::u16string out;

@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// Decodes the code point starting at text[i] and moves i past it; -1 (i unchanged) when
+// the bytes there are not well-formed UTF-8.
+int32_t DecodeUtf8(std::string_view text, size_t& i);
+
 // Strict UTF-8 to UTF-16. Empty optional when the bytes are not well-formed UTF-8
 // (overlongs, encoded surrogates and values beyond U+10FFFF are rejected).
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text);

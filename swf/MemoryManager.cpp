@@ -73,15 +73,20 @@ MemoryManager::~MemoryManager() {
 }
 
 void* MemoryManager::AllocateBlock(size_t size, const char* description) {
-  if (size > SIZE_MAX - sizeof(BlockPrefix)) Raise(kErrOutOfMemory);
+  return NewBlock(kRawTag, size, size, description);
+}
+
+void* MemoryManager::NewBlock(uint32_t tag, size_t payload, size_t size,
+                              const char* description) {
+  if (payload > SIZE_MAX - sizeof(BlockPrefix)) Raise(kErrOutOfMemory);
   auto* record = new (std::nothrow) BlockRecord;
   if (!record) Raise(kErrOutOfMemory);
-  auto* prefix = static_cast<BlockPrefix*>(std::malloc(sizeof(BlockPrefix) + size));
+  auto* prefix = static_cast<BlockPrefix*>(std::malloc(sizeof(BlockPrefix) + payload));
   if (!prefix) {
     delete record;
     Raise(kErrOutOfMemory);
   }
-  prefix->tag = kRawTag;
+  prefix->tag = tag;
   prefix->reserved = 0;
   prefix->record = record;
   record->description = description;
@@ -118,23 +123,15 @@ void MemoryManager::FreeBlock(void* block) {
 
 void MemoryManager::AttachMemBuffer(MemBuffer* object, size_t size, const char* description) {
   if (!object) Raise(kErrOutOfMemory);
-  auto* record = new (std::nothrow) BlockRecord;
-  auto* prefix = static_cast<BlockPrefix*>(std::malloc(sizeof(BlockPrefix) + sizeof(MemBuffer*)));
-  if (!record || !prefix) {
-    delete record;
-    std::free(prefix);
+  void* slot;
+  try {
+    slot = NewBlock(kObjectTag, sizeof(MemBuffer*), size, description);
+  } catch (...) {
     delete object;
-    Raise(kErrOutOfMemory);
+    throw;
   }
-  prefix->tag = kObjectTag;
-  prefix->reserved = 0;
-  prefix->record = record;
-  record->description = description;
-  record->size = size;
-  record->user = UserOf(prefix);
-  *static_cast<MemBuffer**>(record->user) = object;
-  LinkFront(&head_, record);
-  object->record_ = record;
+  *static_cast<MemBuffer**>(slot) = object;
+  object->record_ = PrefixOf(slot)->record;
 }
 
 char* MemoryManager::StrDup(const char* text) {

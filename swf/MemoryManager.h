@@ -81,6 +81,8 @@ class MemoryManager {
 
  private:
   void AttachMemBuffer(MemBuffer* object, size_t size, const char* description);
+  // A block of `payload` bytes after the prefix, listed with `size` for diagnostics.
+  void* NewBlock(uint32_t tag, size_t payload, size_t size, const char* description);
   BlockRecord* head_ = nullptr;
 };
 
