@@ -21,15 +21,20 @@ $(BUILD)/Makefile: | deps
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The main job on the sample movie: show its header, copy it, show the copy.
+# The main job on the sample movie: show its header, copy it, show the copy; list its
+# substitution events, personalise it with examples/rules.json and list them again.
 demo: build
 	@echo "== tallis info examples/sample.swf"
 	@$(BUILD)/tallis info examples/sample.swf
 	@echo "== tallis copy examples/sample.swf $(BUILD)/sample-copy.swf"
 	@$(BUILD)/tallis copy examples/sample.swf $(BUILD)/sample-copy.swf
 	@$(BUILD)/tallis info $(BUILD)/sample-copy.swf
-	@echo "== tallis list examples/sample.swf"
+	@echo "== tallis list examples/sample.swf: the events the movie raises"
 	@$(BUILD)/tallis list examples/sample.swf
+	@echo "== tallis apply examples/sample.swf examples/rules.json -o $(BUILD)/sample-personal.swf"
+	@$(BUILD)/tallis apply examples/sample.swf examples/rules.json -o $(BUILD)/sample-personal.swf
+	@echo "== tallis list $(BUILD)/sample-personal.swf: the same events after the rules"
+	@$(BUILD)/tallis list $(BUILD)/sample-personal.swf
 	@echo "== host-demo: a C++ host built against the installed library with pkg-config"
 	@cmake --install $(BUILD) --prefix $(abspath $(BUILD))/install > /dev/null
 	@prefix=$(abspath $(BUILD))/install; \

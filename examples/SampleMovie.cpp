@@ -1,11 +1,22 @@
 #include "examples/SampleMovie.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <memory>
 
+#include "swf/Action.h"
+#include "swf/ActionBranch.h"
+#include "swf/ActionFunction.h"
+#include "swf/ActionLabel.h"
+#include "swf/ActionPushData.h"
+#include "swf/ActionURL.h"
 #include "swf/Data.h"
+#include "swf/Matrix.h"
 #include "swf/Rectangle.h"
 #include "swf/SimpleTags.h"
+#include "swf/TagDoAction.h"
 #include "swf/TagHeader.h"
+#include "swf/TagSprite.h"
 #include "swf/TagUnknown.h"
 
 namespace examples {
@@ -70,6 +81,63 @@ std::vector<uint8_t> PlaceAtDepth(uint16_t id, uint16_t depth) {
   return {bytes.begin(), bytes.end()};
 }
 
+// PlaceObject2 of character `id` at `depth`, moved by (x, y) twips, with an instance name.
+std::vector<uint8_t> PlaceNamed(uint16_t id, uint16_t depth, int32_t x, int32_t y,
+                                const char* name) {
+  swf::Data d;
+  d.AppendByte(0x26);  // name, matrix, character
+  d.AppendU16(depth);
+  d.AppendU16(id);
+  swf::Matrix{.translateX = x, .translateY = y}.Save(d);
+  d.AppendCString(name);
+  const auto bytes = d.Bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
+// The first frame's script:
+//   function greet(who) { trace("Hello, " + who); }
+//   greet("visitor");
+//   if (clicked) getURL("https://example.org/welcome", "_blank");
+//   else trace("Click to visit example.org");
+void AddScript(swf::TagHeader& header) {
+  auto* script = new swf::TagDoAction(&header);
+  auto add = [&](std::unique_ptr<swf::Action> a) { script->AddAction(std::move(a)); };
+  auto plain = [&](int code) { add(std::make_unique<swf::Action>(&header, code)); };
+  auto push = [&](std::initializer_list<const char*> texts) {
+    auto p = std::make_unique<swf::ActionPushData>(&header);
+    for (const char* t : texts) p->AddString(t);
+    return p;
+  };
+
+  auto greet = std::make_unique<swf::ActionFunction>(&header);
+  greet->SetName("greet");
+  greet->AddParameter("who");
+  greet->AddAction(push({"Hello, ", "who"}));
+  greet->AddAction(std::make_unique<swf::Action>(&header, swf::kActionGetVariable));
+  greet->AddAction(std::make_unique<swf::Action>(&header, swf::kActionAdd2));
+  greet->AddAction(std::make_unique<swf::Action>(&header, swf::kActionTrace));
+  add(std::move(greet));
+
+  auto call = push({"visitor"});
+  call->AddInteger(1);
+  call->AddString("greet");
+  add(std::move(call));
+  plain(swf::kActionCallFunction);
+  plain(swf::kActionPop);
+
+  add(push({"clicked"}));
+  plain(swf::kActionGetVariable);
+  add(std::make_unique<swf::ActionBranch>(&header, swf::kActionIf, "open"));
+  add(push({"Click to visit example.org"}));
+  plain(swf::kActionTrace);
+  add(std::make_unique<swf::ActionBranch>(&header, swf::kActionJump, "done"));
+  add(std::make_unique<swf::ActionLabel>(&header, "open"));
+  auto url = std::make_unique<swf::ActionURL>(&header);
+  url->SetURL("https://example.org/welcome", "_blank");
+  add(std::move(url));
+  add(std::make_unique<swf::ActionLabel>(&header, "done"));
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildSampleMovie(bool compress) {
@@ -84,7 +152,17 @@ std::vector<uint8_t> BuildSampleMovie(bool compress) {
   (new swf::TagUnknown(&header))
       ->SetTag(2, RectangleShape(1, 1000, 1000, 9000, 6000, 0x1E, 0x5A, 0xA8));
   (new swf::TagUnknown(&header))->SetTag(26, PlaceAtDepth(1, 1));
+  // A panel clip holding a named badge.
+  (new swf::TagUnknown(&header))
+      ->SetTag(2, RectangleShape(3, 0, 0, 1600, 1600, 0xE0, 0x3C, 0x31));
+  auto* panel = new swf::TagSprite(&header);
+  panel->SetId(4);
+  (new swf::TagUnknown(panel))->SetTag(26, PlaceNamed(3, 1, 0, 0, "badge"));
+  new swf::TagShowFrame(panel);
+  new swf::TagEnd(panel);
+  (new swf::TagUnknown(&header))->SetTag(26, PlaceNamed(4, 3, 8600, 5600, "panel"));
   new swf::TagFrameLabel(&header, "start");
+  AddScript(header);
   new swf::TagShowFrame(&header);
   (new swf::TagUnknown(&header))
       ->SetTag(2, RectangleShape(2, 3000, 3000, 5000, 2000, 0xF5, 0xA6, 0x23));

@@ -7,7 +7,9 @@
 namespace examples {
 
 // A 550 x 400 pixel, 24 fps, version 10 movie: background colour, a rectangle shape
-// placed on the stage, a frame label and two frames. Compressed when asked.
+// placed on the stage, a clip "panel" holding a clip "badge", a frame label, a script
+// (a function, pushed strings, a getURL and branches around it) and two frames.
+// Compressed when asked.
 std::vector<uint8_t> BuildSampleMovie(bool compress = true);
 
 }  // namespace examples

@@ -1,6 +1,13 @@
 // The committed demo movie is what the builder makes, and it round-trips unchanged.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "examples/SampleMovie.h"
 #include "movie/CSwfProcessor.h"
@@ -21,6 +28,78 @@ TEST(SampleMovie, load_and_save_reproduce_it_byte_for_byte) {
     ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
     EXPECT_EQ(p.SaveToMemory(compress ? 1 : 0), movie);
   }
+}
+
+const std::string kSample = std::string(TALLIS_SOURCE_DIR) + "/examples/sample.swf";
+
+// Each event of a `tallis list` run as "event value" (the URL for getURL, the colour as
+// r,g,b), in order.
+std::vector<std::string> ListEvents(const std::string& movie) {
+  std::string out;
+  std::string err;
+  EXPECT_EQ(testing_support::RunCommand(std::string(TALLIS_CLI) + " list " + movie, &out, &err), 0)
+      << err;
+  std::vector<std::string> events;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto j = nlohmann::json::parse(line);
+    std::string value;
+    if (j.contains("String")) value = j["String"];
+    if (j.contains("Url")) value = j["Url"];
+    if (j.contains("red")) {
+      value = std::to_string(j["red"].get<int>()) + "," + std::to_string(j["green"].get<int>()) +
+              "," + std::to_string(j["blue"].get<int>());
+    }
+    events.push_back(j["event"].get<std::string>() + " " + value);
+  }
+  return events;
+}
+
+// What `make demo` shows: the sample's events, then the same events after examples/rules.json.
+TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
+  const std::vector<std::string> before = {
+      "OnSubBackgroundColor 240,244,250",
+      "OnSubClipName badge",
+      "OnSubClipName panel",
+      "OnSubFrameLabel start",
+      "OnSubActionFunctionName greet",
+      "OnSubActionParameterName who",
+      "OnSubActionString Hello, ",
+      "OnSubActionString who",
+      "OnSubActionString visitor",
+      "OnSubActionString greet",
+      "OnSubActionString clicked",
+      "OnSubActionString Click to visit example.org",
+      "OnSubActionGetUrl https://example.org/welcome",
+  };
+  EXPECT_EQ(ListEvents(kSample), before);
+
+  const auto personal = testing_support::TempPath("sample-personal.swf");
+  std::string err;
+  ASSERT_EQ(testing_support::RunCommand(std::string(TALLIS_CLI) + " apply " + kSample + " " +
+                                            TALLIS_SOURCE_DIR + "/examples/rules.json -o " +
+                                            personal.string(),
+                                        nullptr, &err),
+            0)
+      << err;
+  std::vector<std::string> after = before;
+  after[0] = "OnSubBackgroundColor 255,248,225";
+  after[1] = "OnSubClipName visitor_badge";
+  after[3] = "OnSubFrameLabel welcome";
+  after[8] = "OnSubActionString Ada Lovelace";
+  after[11] = "OnSubActionString Click to open your personal page";
+  after[12] = "OnSubActionGetUrl https://example.org/welcome?visitor=Ada%20Lovelace";
+  EXPECT_EQ(ListEvents(personal.string()), after);
+}
+
+TEST(SampleMovie, answering_every_event_without_a_change_keeps_it_byte_for_byte) {
+  const auto rules = testing_support::TempPath("sample-no-rules.json");
+  std::ofstream(rules) << "{}";
+  const auto copy = testing_support::TempPath("sample-unchanged.swf");
+  ASSERT_EQ(testing_support::RunCommand(std::string(TALLIS_CLI) + " apply " + kSample + " " +
+                                        rules.string() + " -o " + copy.string()),
+            0);
+  EXPECT_EQ(testing_support::ReadFile(copy), testing_support::ReadFile(kSample));
 }
 
 }  // namespace
