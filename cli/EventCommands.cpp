@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 #include "host/CRulesSink.h"
 #include "host/SubstitutionRules.h"
@@ -133,43 +135,78 @@ void PrintEvent(const EventRecord& record) {
   std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-// Creates the component, applies the options, loads the movie with `sink` connected, and
-// on success hands back the component in `out`.
-int LoadWithSink(const EventCommandOptions& o, IDispatch* sink, ComPtr<ITallis>& out) {
-  ComPtr<ITallis> tallis;
-  if (FAILED(CreateTallis(tallis.Put()))) return Fail(o.movie, "cannot create the component");
-  tallis->put_GetExportTable(o.exportTable ? VARIANT_TRUE : VARIANT_FALSE);
-  if (o.banner) tallis->put_Banner(ToBstr(*o.banner).Get());
-  if (o.bannerScale) tallis->put_BannerScale(*o.bannerScale);
-  if (o.bannerMask) {
-    errno = 0;
-    char* end = nullptr;
-    const long long mask = std::strtoll(o.bannerMask->c_str(), &end, 0);
-    if (errno || end == o.bannerMask->c_str() || *end || mask < INT32_MIN || mask > UINT32_MAX) {
-      return Fail("--banner-mask", "expected a number such as 0xBBGGRR or -1");
-    }
-    tallis->put_BannerMask(static_cast<LONG>(static_cast<uint32_t>(mask)));
-  }
-  if (o.bannerAlpha) tallis->put_BannerAlpha(*o.bannerAlpha);
-
-  ComPtr<IConnectionPointContainer> container;
-  ComPtr<IConnectionPoint> point;
-  DWORD cookie = 0;
-  if (FAILED(tallis.As(IID_IConnectionPointContainer, container)) ||
-      FAILED(container->FindConnectionPoint(DIID__ITallisEvents, point.Put())) ||
-      FAILED(point->Advise(sink, &cookie))) {
-    return Fail(o.movie, "cannot connect to the component's events");
-  }
-  const BStr path = ToBstr(o.movie);
-  const HRESULT hr = tallis->load(path.Get());
-  point->Unadvise(cookie);
-  if (FAILED(hr)) return Fail(o.movie, LastError(hr));
-  out = std::move(tallis);
-  return 0;
+// The banner mask as given: a number such as 0xBBGGRR or -1.
+std::optional<LONG> ParseMask(const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const long long mask = std::strtoll(text.c_str(), &end, 0);
+  if (errno || end == text.c_str() || *end || mask < INT32_MIN || mask > UINT32_MAX) return {};
+  return static_cast<LONG>(static_cast<uint32_t>(mask));
 }
 
-void AddCommonOptions(CLI::App* command, EventCommandOptions& o) {
-  command->add_option("MOVIE", o.movie, "Movie file (FWS or CWS)")->required();
+// One component with the command's settings and a sink connected to its events, used on
+// one thread for any number of movies.
+class Session {
+ public:
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (point_) point_->Unadvise(cookie_);
+  }
+
+  // Returns a message when the component cannot be made or connected.
+  std::optional<std::string> Open(const EventCommandOptions& o, std::optional<LONG> mask,
+                                  ComPtr<IDispatch> sink) {
+    if (FAILED(CreateTallis(tallis_.Put()))) return "cannot create the component";
+    tallis_->put_GetExportTable(o.exportTable ? VARIANT_TRUE : VARIANT_FALSE);
+    if (o.banner) tallis_->put_Banner(ToBstr(*o.banner).Get());
+    if (o.bannerScale) tallis_->put_BannerScale(*o.bannerScale);
+    if (mask) tallis_->put_BannerMask(*mask);
+    if (o.bannerAlpha) tallis_->put_BannerAlpha(*o.bannerAlpha);
+
+    ComPtr<IConnectionPointContainer> container;
+    ComPtr<IConnectionPoint> point;
+    if (FAILED(tallis_.As(IID_IConnectionPointContainer, container)) ||
+        FAILED(container->FindConnectionPoint(DIID__ITallisEvents, point.Put())) ||
+        FAILED(point->Advise(sink.Get(), &cookie_))) {
+      return "cannot connect to the component's events";
+    }
+    point_ = std::move(point);
+    sink_ = std::move(sink);
+    return {};
+  }
+
+  MovieResult Load(const std::string& movie) {
+    const BStr path = ToBstr(movie);
+    const HRESULT hr = tallis_->load(path.Get());
+    if (FAILED(hr)) return MovieFailure{movie, LastError(hr)};
+    return {};
+  }
+
+  MovieResult Save(const std::string& output, bool compress) {
+    const BStr out = ToBstr(output);
+    const HRESULT hr = tallis_->save(out.Get(), compress ? 1 : 0);
+    if (FAILED(hr)) return MovieFailure{output, LastError(hr)};
+    return {};
+  }
+
+ private:
+  ComPtr<ITallis> tallis_;
+  ComPtr<IDispatch> sink_;
+  ComPtr<IConnectionPoint> point_;
+  DWORD cookie_ = 0;
+};
+
+// Reports a --banner-mask that is not a number; true when the mask is usable.
+bool CheckMask(const EventCommandOptions& o, std::optional<LONG>& mask) {
+  if (!o.bannerMask) return true;
+  mask = ParseMask(*o.bannerMask);
+  if (!mask) Fail("--banner-mask", "expected a number such as 0xBBGGRR or -1");
+  return mask.has_value();
+}
+
+void AddBannerOptions(CLI::App* command, EventCommandOptions& o) {
   command->add_flag("--export-table", o.exportTable,
                     "Read the movie's export table first, so sounds show their exported names");
   command->add_option("--banner", o.banner, "Image (BMP or JPEG) laid over the first frame");
@@ -184,31 +221,70 @@ void AddCommonOptions(CLI::App* command, EventCommandOptions& o) {
 CLI::App* AddListCommand(CLI::App& app, EventCommandOptions& options) {
   auto* list = app.add_subcommand(
       "list", "Load a movie and print each substitution event as one JSON object");
-  AddCommonOptions(list, options);
+  list->add_option("MOVIE", options.movie, "Movie file (FWS or CWS)")->required();
+  AddBannerOptions(list, options);
   return list;
 }
 
 CLI::App* AddApplyCommand(CLI::App& app, EventCommandOptions& options) {
   auto* apply = app.add_subcommand(
       "apply", "Load a movie answering its substitution events from a rules file, and save it");
-  AddCommonOptions(apply, options);
-  apply->add_option("RULES", options.rules, "Rules file (JSON)")->required();
-  apply->add_option("-o,--output", options.output, "Movie to write")->required();
+  apply
+      ->add_option("FILES", options.files,
+                   "MOVIE RULES: the movie (FWS or CWS) and the rules file (JSON); with --out-dir, "
+                   "any number of movies then RULES")
+      ->expected(2, CLI::detail::expected_max_vector_size)
+      ->required();
+  AddBannerOptions(apply, options);
+  apply->add_option("-o,--output", options.output, "Movie to write");
   apply->add_flag("--no-compress", options.noCompress, "Write the plain (FWS) form");
+  AddBatchOptions(apply, options.batch);
   apply->footer(kApplyFooter);
   return apply;
 }
 
+void CheckApplyUsage(EventCommandOptions& options) {
+  options.movies.assign(options.files.begin(), options.files.end() - 1);
+  options.rules = options.files.back();
+  if (options.batch.Enabled()) {
+    if (!options.output.empty()) {
+      throw CLI::ValidationError("apply: --out-dir and -o/--output exclude each other");
+    }
+    CheckBatchInputs(options.batch, options.movies);
+    return;
+  }
+  if (options.movies.size() != 1) {
+    throw CLI::ValidationError("apply: many movies need --out-dir DIR");
+  }
+  if (options.output.empty()) {
+    throw CLI::ValidationError("apply: -o/--output OUT is required (or --out-dir DIR)");
+  }
+  if (options.batch.jobs) {
+    throw CLI::ValidationError("apply: -j is for batch mode and needs --out-dir DIR");
+  }
+  options.movie = options.movies.front();
+}
+
 int RunList(const EventCommandOptions& options) {
-  const SubstitutionRules none;
+  std::optional<LONG> mask;
+  if (!CheckMask(options, mask)) return 1;
+  // Texts are offered run by run only after their tag's question was answered yes; nothing
+  // is saved, so rebuilding them changes nothing on disk.
+  SubstitutionRules showTexts;
+  showTexts.Add("OnBeforeSubText", Rule{});
   ComPtr<IDispatch> sink;
-  if (FAILED(CRulesSink::CreateInstance(none, PrintEvent, sink.Put()))) {
+  if (FAILED(CRulesSink::CreateInstance(showTexts, PrintEvent, sink.Put()))) {
     return Fail(options.movie, "out of memory");
   }
-  ComPtr<ITallis> tallis;
-  const int status = LoadWithSink(options, sink.Get(), tallis);
+  Session session;
+  MovieResult result;
+  if (const auto problem = session.Open(options, mask, std::move(sink))) {
+    result = MovieFailure{options.movie, *problem};
+  } else {
+    result = session.Load(options.movie);
+  }
   std::cout.flush();
-  return status;
+  return result ? Report(*result) : 0;
 }
 
 int RunApply(const EventCommandOptions& options) {
@@ -216,14 +292,31 @@ int RunApply(const EventCommandOptions& options) {
   if (const std::string problem = ReadRules(options.rules, rules); !problem.empty()) {
     return Fail(options.rules, problem);
   }
-  ComPtr<IDispatch> sink;
-  if (FAILED(CRulesSink::CreateInstance(rules, {}, sink.Put()))) {
-    return Fail(options.movie, "out of memory");
-  }
-  ComPtr<ITallis> tallis;
-  if (const int status = LoadWithSink(options, sink.Get(), tallis); status != 0) return status;
-  const BStr out = ToBstr(options.output);
-  const HRESULT hr = tallis->save(out.Get(), options.noCompress ? 0 : 1);
-  if (FAILED(hr)) return Fail(options.output, LastError(hr));
-  return 0;
+  std::optional<LONG> mask;
+  if (!CheckMask(options, mask)) return 1;
+  const bool compress = !options.noCompress;
+
+  // Every worker shares the rules, which are only read from here on.
+  auto makeJob = [&]() -> MovieJob {
+    auto session = std::make_shared<Session>();
+    ComPtr<IDispatch> sink;
+    std::optional<std::string> problem;
+    if (FAILED(CRulesSink::CreateInstance(rules, {}, sink.Put()))) {
+      problem = "out of memory";
+    } else {
+      problem = session->Open(options, mask, std::move(sink));
+    }
+    if (problem) {
+      return [message = *problem](const std::string& in, const std::string&) -> MovieResult {
+        return MovieFailure{in, message};
+      };
+    }
+    return [session, compress](const std::string& in, const std::string& out) -> MovieResult {
+      if (auto failure = session->Load(in)) return failure;
+      return session->Save(out, compress);
+    };
+  };
+  if (options.batch.Enabled()) return RunBatch(options.batch, options.movies, makeJob);
+  const auto result = makeJob()(options.movie, options.output);
+  return result ? Report(*result) : 0;
 }

@@ -5,36 +5,30 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "cli/Batch.h"
 #include "cli/EventCommands.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Errors.h"
 
 namespace {
 
-int Fail(const std::string& path, const char* message) {
-  std::fprintf(stderr, "tallis: %s: %s\n", path.c_str(), message);
-  return 1;
-}
-
 // Loads `path`; a file shorter than its declared length is reported as a bad size.
-bool Load(CSwfProcessor& processor, const std::string& path, int& status) {
+MovieResult Load(CSwfProcessor& processor, const std::string& path) {
   try {
     if (processor.LoadMovie(path.c_str(), CSwfProcessor::kModeWalk) == 0) {
-      status = Fail(path, swf::ErrorMessage(swf::kErrBadSize));
-      return false;
+      return MovieFailure{path, swf::ErrorMessage(swf::kErrBadSize)};
     }
   } catch (const swf::Error& e) {
-    status = Fail(path, e.what());
-    return false;
+    return MovieFailure{path, e.what()};
   }
-  return true;
+  return {};
 }
 
 int Info(const std::string& path) {
   CSwfProcessor processor;
-  int status = 0;
-  if (!Load(processor, path, status)) return status;
+  if (const auto failure = Load(processor, path)) return Report(*failure);
   // The signature is not kept by the processor; the file's first byte tells it.
   std::string signature = "FWS";
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -55,16 +49,26 @@ int Info(const std::string& path) {
   return 0;
 }
 
-int Copy(const std::string& in, const std::string& out, bool compress) {
+MovieResult Copy(const std::string& in, const std::string& out, bool compress) {
   CSwfProcessor processor;
-  int status = 0;
-  if (!Load(processor, in, status)) return status;
+  if (auto failure = Load(processor, in)) return failure;
   try {
     processor.SaveToFile(out.c_str(), compress ? 1 : 0);
   } catch (const swf::Error& e) {
-    return Fail(out, e.what());
+    return MovieFailure{out, e.what()};
   }
-  return 0;
+  return {};
+}
+
+void CheckCopyUsage(const BatchOptions& batch, const std::vector<std::string>& files) {
+  if (batch.Enabled()) {
+    CheckBatchInputs(batch, files);
+  } else if (files.size() != 2) {
+    throw CLI::ValidationError(files.size() < 2 ? "copy: OUT is required (or --out-dir DIR)"
+                                                : "copy: many movies need --out-dir DIR");
+  } else if (batch.jobs) {
+    throw CLI::ValidationError("copy: -j is for batch mode and needs --out-dir DIR");
+  }
 }
 
 }  // namespace
@@ -77,13 +81,14 @@ int main(int argc, char** argv) {
   auto* info = app.add_subcommand("info", "Print a movie's header fields as one JSON object");
   info->add_option("MOVIE", infoPath, "Movie file (FWS or CWS)")->required();
 
-  std::string copyIn;
-  std::string copyOut;
+  std::vector<std::string> copyFiles;
   bool noCompress = false;
+  BatchOptions copyBatch;
   auto* copy = app.add_subcommand("copy", "Load a movie and save it again");
-  copy->add_option("IN", copyIn, "Movie to read")->required();
-  copy->add_option("OUT", copyOut, "Movie to write")->required();
+  copy->add_option("FILES", copyFiles, "IN OUT; with --out-dir, the movies to read")
+      ->required();
   copy->add_flag("--no-compress", noCompress, "Write the plain (FWS) form");
+  AddBatchOptions(copy, copyBatch);
 
   EventCommandOptions listOptions;
   EventCommandOptions applyOptions;
@@ -92,6 +97,8 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+    if (*copy) CheckCopyUsage(copyBatch, copyFiles);
+    if (*apply) CheckApplyUsage(applyOptions);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
@@ -99,7 +106,18 @@ int main(int argc, char** argv) {
 
   try {
     if (*info) return Info(infoPath);
-    if (*copy) return Copy(copyIn, copyOut, !noCompress);
+    if (*copy && copyBatch.Enabled()) {
+      const bool compress = !noCompress;
+      return RunBatch(copyBatch, copyFiles, [compress] {
+        return [compress](const std::string& in, const std::string& out) {
+          return Copy(in, out, compress);
+        };
+      });
+    }
+    if (*copy) {
+      const auto failure = Copy(copyFiles[0], copyFiles[1], !noCompress);
+      return failure ? Report(*failure) : 0;
+    }
     if (*list) return RunList(listOptions);
     if (*apply) return RunApply(applyOptions);
   } catch (const std::exception& e) {
