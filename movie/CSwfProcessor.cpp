@@ -261,6 +261,13 @@ void CSwfProcessor::ProcessTags(int nested, swf::TagBase* parent) {
       case 74:  // CSMTextSettings
         ProcessCSMTextSettings(parent);
         break;
+      case 11:  // DefineText
+      case 33:  // DefineText2
+        ProcessText(parent, code);
+        break;
+      case 37:  // DefineEditText
+        ProcessEditText(parent);
+        break;
       default:
         KeepRaw(parent);
         break;

@@ -17,6 +17,7 @@
 #include "swf/TagHeader.h"
 
 namespace swf {
+class TagFont;
 class Action;
 class ActionPushData;
 class Vectors;
@@ -178,6 +179,13 @@ class CSwfProcessor {
   void ProcessFontInfo(int code);
   void ProcessFont2(int code);
   void ProcessCSMTextSettings(swf::TagBase* parent);
+  // DefineText, DefineText2 and DefineEditText: rebuilt with a system font when the host
+  // asks for it, else (or when the record is damaged) kept raw.
+  void ProcessText(swf::TagBase* parent, int code);
+  void ProcessEditText(swf::TagBase* parent);
+  // The font rebuilt texts with `fontId` share; it takes the place of the movie's own
+  // definition of that id.
+  swf::TagFont* ResolveFont(swf::TagBase* parent, uint16_t fontId);
   // A string the walk read from the movie, as the model keeps it (see ReadActionString).
   std::string ModelString(std::string_view bytes) const;
   // Keeps the current tag record verbatim under `parent`.

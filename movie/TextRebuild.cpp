@@ -1,0 +1,323 @@
+// Static and edit texts rebuilt with glyphs of a system font.
+#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fonts/SystemFont.h"
+#include "movie/CDefineText.h"
+#include "movie/CSwfProcessor.h"
+#include "platform/Encoding.h"
+#include "swf/Errors.h"
+#include "swf/TagEditText.h"
+
+namespace {
+
+using swf::Raise;
+
+constexpr int kTagDefineFont = 10;
+constexpr int kTagDefineFontInfo = 13;
+constexpr int kTagDefineText2 = 33;
+constexpr int kTagDefineFont2 = 48;
+constexpr int kTagDefineFontInfo2 = 62;
+constexpr int kTagDefineFont3 = 75;
+
+constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+swf::TagBase* Root(swf::TagBase* tag) {
+  while (tag && tag->Parent()) tag = tag->Parent();
+  return tag;
+}
+
+// Depth first from `tag`: each tag, its children, then its next sibling.
+template <typename Match>
+swf::TagBase* Search(swf::TagBase* tag, const Match& match) {
+  for (; tag; tag = tag->Next()) {
+    if (match(tag)) return tag;
+    if (swf::TagBase* hit = Search(tag->Children(), match)) return hit;
+  }
+  return nullptr;
+}
+
+// One glyph record as stored, before the host sees it.
+struct RawRun {
+  int32_t fontId;
+  uint32_t color;  // 0xAARRGGBB
+  int32_t x;
+  int32_t y;
+  int32_t height;
+  std::vector<uint32_t> glyphs;
+};
+
+std::string Narrow(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+
+std::u16string Wide(const char* text) {
+  if (auto wide = platform::Utf8ToUtf16(text ? text : "")) return *std::move(wide);
+  // Not UTF-8 after all: keep each byte as its own character rather than lose the text.
+  std::u16string bytes;
+  for (const char* p = text; *p; ++p) bytes.push_back(static_cast<uint8_t>(*p));
+  return bytes;
+}
+
+uint16_t Height(int32_t height) {
+  return static_cast<uint16_t>(height < 0 ? 0 : height > 0xFFFF ? 0xFFFF : height);
+}
+
+}  // namespace
+
+swf::TagFont* FindFontTag(swf::TagBase* any, uint16_t id) {
+  // A font compares its id only, whatever the code.
+  return static_cast<swf::TagFont*>(Search(Root(any), [id](swf::TagBase* tag) {
+    return tag->IsA("font") && tag->Identifies(0, id);
+  }));
+}
+
+swf::TagUnknown* FindRawTag(swf::TagBase* any, int code, uint16_t id) {
+  return static_cast<swf::TagUnknown*>(Search(Root(any), [code, id](swf::TagBase* tag) {
+    return tag->IsA("unknown") && tag->Identifies(code, id);
+  }));
+}
+
+swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) {
+  if (swf::TagFont* font = FindFontTag(parent, fontId)) return font;
+  swf::TagUnknown* raw = FindRawTag(parent, kTagDefineFont, fontId);
+  if (raw) {
+    swf::TagUnknown* info = FindRawTag(parent, kTagDefineFontInfo, fontId);
+    if (!info) info = FindRawTag(parent, kTagDefineFontInfo2, fontId);
+    if (info) {
+      info->Detach();
+      delete info;
+    }
+  } else {
+    raw = FindRawTag(parent, kTagDefineFont2, fontId);
+    if (!raw) raw = FindRawTag(parent, kTagDefineFont3, fontId);
+  }
+  auto* font = new swf::TagFont(parent);
+  font->SetId(fontId);
+  if (raw) {
+    raw->ReplaceWith(font);
+    delete raw;
+  }
+  return font;
+}
+
+void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
+  if (!HookBeforeSubText || !HookBeforeSubText(hookContext)) {
+    KeepRaw(parent);
+    return;
+  }
+
+  CDefineText definition;
+  std::vector<RawRun> runs;
+  const size_t outer = reader_.SetLimit(tagEnd_);
+  reader_.Seek(tagBodyStart_);
+  const uint16_t id = reader_.ReadU16();
+  const movie::RawRect bounds = reader_.ReadRect();
+  definition.xmin = bounds.xmin, definition.ymin = bounds.ymin;
+  definition.xmax = bounds.xmax, definition.ymax = bounds.ymax;
+  const movie::RawMatrix raw = reader_.ReadMatrix();
+  const double scaleX = raw.hasScale ? raw.scaleX / 65536.0 : 1.0;
+  const double scaleY = raw.hasScale ? raw.scaleY / 65536.0 : 1.0;
+  const double skew0 = raw.hasRotate ? raw.rotateSkew0 / 65536.0 : 0.0;
+  // Without a skew there is no rotation, even when the vertical scale is 0.
+  const double angle = skew0 != 0.0 ? std::atan(skew0 / scaleY) : 0.0;
+  definition.matrix.SetRotation(angle);
+  definition.matrix.scaleX = scaleX / std::cos(angle);
+  definition.matrix.scaleY = scaleY / std::cos(angle);
+  definition.matrix.translateX = raw.translateX;
+  definition.matrix.translateY = raw.translateY;
+
+  const uint8_t glyphBits = reader_.ReadU8();
+  const uint8_t advanceBits = reader_.ReadU8();
+  bool damaged = glyphBits > 32 || advanceBits > 32;
+  int32_t fontId = -1;
+  uint32_t color = 0xFFFFFFFF;
+  int32_t x = 0, y = 0, height = 0;
+  while (!damaged) {
+    const uint8_t flags = reader_.ReadU8();
+    if (reader_.Overrun()) {
+      damaged = true;  // no end record
+      break;
+    }
+    if (flags == 0) break;
+    if (flags & 0x80) {
+      if (flags & 0x08) fontId = reader_.ReadU16();
+      if (flags & 0x04) color = reader_.ReadColor(code == kTagDefineText2);
+      if (flags & 0x03) {
+        x = (flags & 0x01) ? static_cast<int16_t>(reader_.ReadU16()) : 0;
+        y = (flags & 0x02) ? static_cast<int16_t>(reader_.ReadU16()) : 0;
+      }
+      if (flags & 0x08) height = reader_.ReadU16();
+    } else {
+      RawRun run{fontId, color, x, y, height, {}};
+      const unsigned count = flags & 0x7F;
+      for (unsigned i = 0; i < count; ++i) {
+        run.glyphs.push_back(reader_.ReadBits(glyphBits));
+        reader_.ReadBits(advanceBits);
+      }
+      runs.push_back(std::move(run));
+    }
+    damaged = reader_.Overrun();
+  }
+  reader_.SetLimit(outer);
+  reader_.ClearOverrun();
+  // Nothing to draw (no glyph record) or nothing trustworthy: the record is kept as it was.
+  if (damaged || runs.empty()) {
+    KeepRaw(parent);
+    return;
+  }
+
+  // A text whose font is defined only after it (players accept this) cannot be offered:
+  // nothing is known of its glyphs yet, so it stays as it was rather than failing the load.
+  for (const RawRun& run : runs) {
+    if (run.fontId >= 0 && !FontInfoTable.Find(static_cast<uint32_t>(run.fontId))) {
+      std::fprintf(stderr,
+                   "WARNING: text at offset %zu uses font %d before its definition; "
+                   "kept as it was\n",
+                   tagStart_, run.fontId);
+      KeepRaw(parent);
+      return;
+    }
+  }
+
+  for (const RawRun& run : runs) {
+    // A run drawn with no font cannot be written as a record a player can show.
+    if (run.fontId < 0) Raise(swf::kErrLoadFont);
+    const FontInfoRecord* info = FontInfoTable.Find(static_cast<uint32_t>(run.fontId));
+    std::u16string characters;
+    for (const uint32_t glyph : run.glyphs) {
+      characters.push_back(glyph < info->codes.size() ? static_cast<char16_t>(info->codes[glyph])
+                                                      : kReplacementCharacter);
+    }
+    CString text(Narrow(characters));
+    CString fontName(ModelString(std::string_view(info->name)));
+    int32_t bold = info->bold, italic = info->italic, height = run.height;
+    int32_t rgb = static_cast<int32_t>(run.color & 0xFFFFFF);
+    int32_t alpha = static_cast<int32_t>(run.color >> 24);
+    int32_t runX = run.x, runY = run.y;
+    int32_t advance = CDefineText::kNoAdvance;
+    if (HookText) {
+      HookText(text, fontName, &bold, &italic, &height, &rgb, &alpha, &runX, &runY, &advance,
+               hookContext);
+    }
+    const uint32_t entryColor = (static_cast<uint32_t>(rgb) >> 16 & 0xFF) |
+                                (static_cast<uint32_t>(rgb) & 0xFF00) |
+                                (static_cast<uint32_t>(rgb) & 0xFF) << 16 |
+                                static_cast<uint32_t>(alpha & 0xFF) << 24;
+    definition.AddEntry(Wide(text.c_str()), Height(height), entryColor, runX, runY, advance);
+    definition.SetFont(fontName.c_str(), bold != 0, italic != 0);
+  }
+
+  swf::TagFont* font = ResolveFont(parent, static_cast<uint16_t>(runs.back().fontId));
+  auto* tag = new swf::TagText(parent);
+  // Texts that share a font id keep the first text's choice of face.
+  if (font->Referenced()) {
+    definition.SetFont(font->GetName() ? font->GetName() : "", font->Bold(), font->Italic());
+  }
+  if (!fonts::LoadSystemFont(*font, definition)) Raise(swf::kErrLoadFont);
+  tag->SetFont(font, definition.entries.front().height);
+  tag->FillFromDefinition(definition);
+  tag->SetId(id);
+  RewrittenTextIds.Set(id, std::make_unique<uint8_t>(1));
+}
+
+void CSwfProcessor::ProcessEditText(swf::TagBase* parent) {
+  if (!HookBeforeSubText || !HookBeforeSubText(hookContext)) {
+    KeepRaw(parent);
+    return;
+  }
+
+  const size_t outer = reader_.SetLimit(tagEnd_);
+  reader_.Seek(tagBodyStart_);
+  const uint16_t id = reader_.ReadU16();
+  const movie::RawRect bounds = reader_.ReadRect();
+  uint16_t flags = reader_.ReadU8();
+  flags |= static_cast<uint16_t>(reader_.ReadU8() << 8);
+  int32_t fontId = -1, fontHeight = 0, color = 0, maxLength = 0;
+  int32_t align = 0, leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
+  if (flags & 0x0001) {
+    fontId = reader_.ReadU16();
+    fontHeight = reader_.ReadU16();
+  }
+  if (flags & 0x0004) color = static_cast<int32_t>(reader_.ReadColor(true));
+  if (flags & 0x0002) maxLength = reader_.ReadU16();
+  if (flags & 0x2000) {
+    align = reader_.ReadU8();
+    leftMargin = reader_.ReadU16();
+    rightMargin = reader_.ReadU16();
+    indent = reader_.ReadU16();
+    leading = static_cast<int16_t>(reader_.ReadU16());
+  }
+  // Old movies hold these strings in the authoring code page; the saved movie is UTF-8.
+  CString varName(ModelString(reader_.ReadCString()));
+  CString text;
+  if (flags & 0x0080) text = CString(ModelString(reader_.ReadCString()));
+  const bool damaged = reader_.Overrun();
+  reader_.SetLimit(outer);
+  reader_.ClearOverrun();
+  if (damaged) {
+    KeepRaw(parent);
+    return;
+  }
+
+  auto* tag = new swf::TagEditText(parent);
+  tag->SetId(id);
+  CString fontName, fontChars;
+  int32_t bold = 0, italic = 0;
+  if ((flags & 0x0001) && fontId >= 0) {
+    if (const FontInfoRecord* info = FontInfoTable.Find(static_cast<uint32_t>(fontId))) {
+      fontName = CString(ModelString(std::string_view(info->name)));
+      bold = info->bold, italic = info->italic;
+    }
+  }
+  if (HookEditText) {
+    HookEditText(&flags, fontName, fontChars, &bold, &italic, &fontHeight, &maxLength, &color,
+                 &align, &leftMargin, &rightMargin, &indent, &leading, varName, text,
+                 hookContext);
+  }
+
+  if ((flags & 0x0001) && fontId >= 0) {
+    swf::TagFont* font = ResolveFont(parent, static_cast<uint16_t>(fontId));
+    CDefineText definition;
+    definition.SetFont(fontName.c_str(), bold != 0, italic != 0);
+    // The field's own text is drawn with this font too, so its characters need glyphs.
+    std::u16string characters = Wide(fontChars.c_str());
+    if (flags & 0x0080) characters += Wide(text.c_str());
+    definition.AddEntry(characters, Height(fontHeight), static_cast<uint32_t>(color), 0, 0,
+                        CDefineText::kNoAdvance);
+    if (font->Referenced()) {
+      definition.SetFont(font->GetName() ? font->GetName() : "", font->Bold(), font->Italic());
+    }
+    if (!fonts::LoadSystemFont(*font, definition)) Raise(swf::kErrLoadFont);
+    font->SetNeededByEditText(true);
+    tag->SetFont(font, Height(fontHeight));
+  }
+
+  if (flags & 0x0080) tag->SetInitialText(text.c_str());
+  tag->SetWordWrap(flags & 0x0040);
+  tag->SetMultiline(flags & 0x0020);
+  tag->SetPassword(flags & 0x0010);
+  tag->SetReadOnly(flags & 0x0008);
+  if (flags & 0x0004) {
+    const auto c = static_cast<uint32_t>(color);
+    tag->SetColor(swf::Color{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                             static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
+  }
+  if (flags & 0x0002) tag->SetMaxLength(maxLength);
+  tag->SetAutoSize(flags & 0x4000);
+  if (flags & 0x2000) {
+    tag->SetAlign(align);
+    tag->SetMargins(leftMargin, rightMargin);
+    tag->SetIndent(indent);
+    tag->SetLeading(leading);
+  }
+  tag->SetNoSelect(flags & 0x1000);
+  tag->SetBorder(flags & 0x0800);
+  tag->SetHtml(flags & 0x0200);
+  tag->SetUseOutlines(flags & 0x0100);
+  tag->SetBounds(swf::Rectangle{bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax});
+  tag->SetVariableName(varName.c_str());
+  RewrittenTextIds.Set(id, std::make_unique<uint8_t>(1));
+}

@@ -1,0 +1,229 @@
+// Movies with fonts and texts built byte by byte, and a processor-level host that answers
+// the text hooks, for the text rebuilding tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "movie/CSwfProcessor.h"
+#include "swf/Data.h"
+
+namespace text_movies {
+
+using testing_support::Bytes;
+
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+inline Bytes FromData(swf::Data& data) {
+  const auto bytes = data.Bytes();
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+// DefineFont2 with 8-bit codes, one empty shape per glyph.
+inline Bytes Font2(uint16_t id, const std::string& name, const std::string& codes) {
+  swf::Data d;
+  d.AppendU16(id);
+  d.AppendByte(0);  // flags
+  d.AppendByte(1);  // language
+  d.AppendByte(static_cast<uint8_t>(name.size()));
+  d.AppendBytes(name.data(), name.size());
+  const auto n = static_cast<uint16_t>(codes.size());
+  d.AppendU16(n);
+  for (uint16_t i = 0; i < n; ++i) d.AppendU16(static_cast<uint16_t>(2 * n + 2 + 2 * i));
+  d.AppendU16(static_cast<uint16_t>(4 * n + 2));
+  for (uint16_t i = 0; i < n; ++i) d.AppendByte(0x10), d.AppendByte(0x00);
+  d.AppendBytes(codes.data(), codes.size());
+  return testing_support::TagRecord(48, FromData(d));
+}
+
+struct TextRun {
+  int32_t fontId = -1;  // -1: no font in the style record
+  std::optional<uint32_t> color;  // 0xAARRGGBB
+  std::optional<int16_t> x, y;
+  uint16_t height = 240;
+  std::vector<uint32_t> glyphs;  // empty: a style record only
+};
+
+// DefineText (11) or DefineText2 (33); `end` false leaves out the closing record.
+inline Bytes Text(int code, uint16_t id, const std::vector<TextRun>& runs, bool end = true,
+                  uint8_t glyphBits = 8) {
+  swf::Data d;
+  d.AppendU16(id);
+  d.AppendBits(15, 5);  // bounds 0..2000 x 0..400
+  d.AppendBits(0, 15), d.AppendBits(2000, 15), d.AppendBits(0, 15), d.AppendBits(400, 15);
+  d.AlignToByte();
+  d.AppendBits(0, 1), d.AppendBits(0, 1), d.AppendBits(0, 5);  // identity matrix
+  d.AlignToByte();
+  d.AppendByte(glyphBits);
+  d.AppendByte(8);  // advance bits
+  for (const TextRun& r : runs) {
+    uint8_t flags = 0x80;
+    if (r.fontId >= 0) flags |= 0x08;
+    if (r.color) flags |= 0x04;
+    if (r.x) flags |= 0x01;
+    if (r.y) flags |= 0x02;
+    if (flags != 0x80) {
+      d.AppendByte(flags);
+      if (r.fontId >= 0) d.AppendU16(static_cast<uint16_t>(r.fontId));
+      if (r.color) {
+        d.AppendByte(static_cast<uint8_t>(*r.color >> 16));
+        d.AppendByte(static_cast<uint8_t>(*r.color >> 8));
+        d.AppendByte(static_cast<uint8_t>(*r.color));
+        if (code == 33) d.AppendByte(static_cast<uint8_t>(*r.color >> 24));
+      }
+      if (r.x) d.AppendU16(static_cast<uint16_t>(*r.x));
+      if (r.y) d.AppendU16(static_cast<uint16_t>(*r.y));
+      if (r.fontId >= 0) d.AppendU16(r.height);
+    }
+    if (r.glyphs.empty()) continue;
+    d.AppendByte(static_cast<uint8_t>(r.glyphs.size()));
+    for (uint32_t g : r.glyphs) d.AppendBits(g, glyphBits), d.AppendBits(100, 8);
+    d.AlignToByte();
+  }
+  if (end) d.AppendByte(0);
+  return testing_support::TagRecord(code, FromData(d));
+}
+
+struct Edit {
+  uint16_t flags = 0x0001 | 0x0004 | 0x0080;
+  uint16_t fontId = 5;
+  uint16_t height = 240;
+  uint32_t color = 0xFFFF0000;
+  std::string var = "field";
+  std::string text = "old";
+};
+
+inline Bytes EditText(uint16_t id, const Edit& e) {
+  swf::Data d;
+  d.AppendU16(id);
+  d.AppendBits(15, 5);
+  d.AppendBits(0, 15), d.AppendBits(3000, 15), d.AppendBits(0, 15), d.AppendBits(600, 15);
+  d.AlignToByte();
+  d.AppendU16(e.flags);
+  if (e.flags & 0x0001) d.AppendU16(e.fontId), d.AppendU16(e.height);
+  if (e.flags & 0x0004) {
+    d.AppendByte(static_cast<uint8_t>(e.color >> 16));
+    d.AppendByte(static_cast<uint8_t>(e.color >> 8));
+    d.AppendByte(static_cast<uint8_t>(e.color));
+    d.AppendByte(static_cast<uint8_t>(e.color >> 24));
+  }
+  d.AppendCString(e.var.c_str());
+  if (e.flags & 0x0080) d.AppendCString(e.text.c_str());
+  return testing_support::TagRecord(37, FromData(d));
+}
+
+inline Bytes Csm(uint16_t textId, uint8_t flags) {
+  swf::Data d;
+  d.AppendU16(textId);
+  d.AppendByte(flags);
+  d.AppendU32(0), d.AppendU32(0);
+  d.AppendByte(0);
+  return testing_support::TagRecord(74, FromData(d));
+}
+
+inline Bytes Movie(const Bytes& tags) {
+  return testing_support::PlainMovie(
+      Cat({tags, testing_support::TagRecord(1, {}), testing_support::TagRecord(0, {})}));
+}
+
+// What a text hook saw of one run, and what the host answers.
+struct RunSeen {
+  std::string text, font;
+  int32_t bold = 0, italic = 0, height = 0, color = 0, alpha = 0, x = 0, y = 0, advance = 0;
+};
+
+struct EditSeen {
+  uint16_t flags = 0;
+  std::string font, fontChars, var, text;
+  int32_t bold = 0, italic = 0, height = 0, maxLength = 0, color = 0;
+  int32_t align = 0, left = 0, right = 0, indent = 0, leading = 0;
+};
+
+struct Host {
+  int32_t answer = 1;  // to HookBeforeSubText
+  int beforeCalls = 0;
+  std::vector<RunSeen> runs;
+  std::vector<EditSeen> edits;
+  std::function<void(RunSeen&)> changeRun;
+  std::function<void(EditSeen&)> changeEdit;
+};
+
+inline int32_t Before(void* context) {
+  auto* host = static_cast<Host*>(context);
+  ++host->beforeCalls;
+  return host->answer;
+}
+
+inline int32_t OnText(CString& text, CString& font, int32_t* bold, int32_t* italic,
+                      int32_t* height, int32_t* color, int32_t* alpha, int32_t* x, int32_t* y,
+                      int32_t* advance, void* context) {
+  auto* host = static_cast<Host*>(context);
+  RunSeen r{text.str(), font.str(), *bold, *italic, *height, *color, *alpha, *x, *y, *advance};
+  host->runs.push_back(r);
+  if (host->changeRun) host->changeRun(r);
+  text = r.text.c_str(), font = r.font.c_str();
+  *bold = r.bold, *italic = r.italic, *height = r.height, *color = r.color, *alpha = r.alpha;
+  *x = r.x, *y = r.y, *advance = r.advance;
+  return 0;
+}
+
+inline int32_t OnEdit(uint16_t* flags, CString& font, CString& chars, int32_t* bold,
+                      int32_t* italic, int32_t* height, int32_t* maxLength, int32_t* color,
+                      int32_t* align, int32_t* left, int32_t* right, int32_t* indent,
+                      int32_t* leading, CString& var, CString& text, void* context) {
+  auto* host = static_cast<Host*>(context);
+  EditSeen e{*flags, font.str(), chars.str(), var.str(), text.str(), *bold, *italic, *height,
+             *maxLength, *color, *align, *left, *right, *indent, *leading};
+  host->edits.push_back(e);
+  if (host->changeEdit) host->changeEdit(e);
+  *flags = e.flags, font = e.font.c_str(), chars = e.fontChars.c_str();
+  *bold = e.bold, *italic = e.italic, *height = e.height, *maxLength = e.maxLength;
+  *color = e.color, *align = e.align, *left = e.left, *right = e.right, *indent = e.indent;
+  *leading = e.leading, var = e.var.c_str(), text = e.text.c_str();
+  return 0;
+}
+
+inline void Attach(CSwfProcessor& processor, Host& host) {
+  processor.HookBeforeSubText = Before;
+  processor.HookText = OnText;
+  processor.HookEditText = OnEdit;
+  processor.hookContext = &host;
+}
+
+// The tag records of a plain movie (code and body), sprites not entered.
+struct Record {
+  int code;
+  Bytes body;
+};
+inline std::vector<Record> Records(const Bytes& movie) {
+  std::vector<Record> out;
+  if (movie.size() < 9) return out;
+  const unsigned bits = movie[8] >> 3;
+  size_t pos = 8 + (5 + 4 * bits + 7) / 8 + 4;
+  while (pos + 2 <= movie.size()) {
+    const unsigned word = movie[pos] | movie[pos + 1] << 8;
+    pos += 2;
+    size_t length = word & 0x3F;
+    if (length == 0x3F) {
+      if (pos + 4 > movie.size()) break;
+      length = movie[pos] | movie[pos + 1] << 8 | movie[pos + 2] << 16 |
+               size_t{movie[pos + 3]} << 24;
+      pos += 4;
+    }
+    if (pos + length > movie.size()) break;
+    out.push_back({static_cast<int>(word >> 6), Bytes(movie.begin() + pos,
+                                                      movie.begin() + pos + length)});
+    pos += length;
+  }
+  return out;
+}
+
+}  // namespace text_movies

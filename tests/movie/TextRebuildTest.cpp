@@ -1,0 +1,317 @@
+// Static and edit texts rebuilt with a system font, at the processor level: movies built
+// byte by byte are loaded with text hooks, saved, and read back through the same hooks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "movie/CDefineText.h"
+#include "movie/CSwfProcessor.h"
+#include "movie/TextMovies.h"
+#include "swf/Errors.h"
+#include "swf/TagFont.h"
+#include "swf/TagUnknown.h"
+
+namespace {
+
+using namespace text_movies;
+
+// Loads `movie` with `host` answering; the error code when the load fails, else -1.
+int Load(CSwfProcessor& processor, Host& host, const Bytes& movie) {
+  Attach(processor, host);
+  try {
+    processor.LoadMovieFromMemory(movie, CSwfProcessor::kModeWalk);
+  } catch (const swf::Error& e) {
+    return e.Code();
+  }
+  return -1;
+}
+
+// What a host answering 1 and changing nothing sees in `movie`.
+Host ReadBack(const Bytes& movie) {
+  CSwfProcessor processor;
+  Host host;
+  EXPECT_EQ(Load(processor, host, movie), -1);
+  return host;
+}
+
+int CountTags(swf::TagBase* first, const char* name, int code = -1) {
+  int n = 0;
+  for (swf::TagBase* tag = first; tag; tag = tag->Next()) {
+    if (tag->IsA(name) &&
+        (code < 0 || static_cast<swf::TagUnknown*>(tag)->Code() == code)) {
+      ++n;
+    }
+    n += CountTags(tag->Children(), name, code);
+  }
+  return n;
+}
+
+const Bytes kFont = Font2(5, "DejaVu Sans", "Hello");  // glyphs H e l l o
+
+TextRun Styled(std::vector<uint32_t> glyphs, uint32_t color = 0xFF0000FF) {
+  TextRun r;
+  r.fontId = 5;
+  r.color = color;
+  r.x = 20;
+  r.y = 300;
+  r.glyphs = std::move(glyphs);
+  return r;
+}
+
+TEST(TextRebuild_Static, ChangedStringAndColourAreSavedAndReadBack) {
+  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0, 1, 2, 3, 4})})}));
+  CSwfProcessor processor;
+  Host host;
+  host.changeRun = [](RunSeen& r) {
+    r.text = "Hole";
+    r.color = 0x00FF00;
+  };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  ASSERT_EQ(host.runs.size(), 1u);
+  EXPECT_EQ(host.runs[0].text, "Hello");
+  EXPECT_EQ(host.runs[0].font, "DejaVu Sans");
+  EXPECT_EQ(host.runs[0].color, 0x0000FF);  // read as 0xRRGGBB
+  EXPECT_EQ(host.runs[0].alpha, 255);
+  EXPECT_EQ(host.runs[0].x, 20);
+  EXPECT_EQ(host.runs[0].y, 300);
+  EXPECT_EQ(host.runs[0].height, 240);
+  EXPECT_EQ(host.runs[0].advance, INT32_MIN);
+  EXPECT_NE(processor.RewrittenTextIds.Find(7), nullptr);
+
+  const Host back = ReadBack(processor.SaveToMemory(0));
+  ASSERT_EQ(back.runs.size(), 1u);
+  EXPECT_EQ(back.runs[0].text, "Hole");
+  EXPECT_EQ(back.runs[0].color, 0x00FF00);
+  EXPECT_EQ(back.runs[0].alpha, 255);
+  EXPECT_EQ(back.runs[0].height, 240);
+  EXPECT_EQ(back.runs[0].y, 300);
+}
+
+TEST(TextRebuild_Static, TwoRunsKeepTheirColoursWhenUnchanged) {
+  TextRun second;
+  second.color = 0x80FF0000;
+  second.x = 600;
+  second.glyphs = {2, 4};
+  const Bytes movie = Movie(Cat({kFont, Text(33, 7, {Styled({0, 1}), second})}));
+  CSwfProcessor processor;
+  Host host;
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  ASSERT_EQ(host.runs.size(), 2u);
+  EXPECT_EQ(host.runs[1].color, 0xFF0000);
+  EXPECT_EQ(host.runs[1].alpha, 0x80);
+  EXPECT_EQ(host.runs[1].x, 600);
+  EXPECT_EQ(host.runs[1].y, 0);  // an x offset alone resets y
+
+  const Host back = ReadBack(processor.SaveToMemory(0));
+  ASSERT_EQ(back.runs.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.runs[i].text, host.runs[i].text);
+    EXPECT_EQ(back.runs[i].color, host.runs[i].color);
+    EXPECT_EQ(back.runs[i].alpha, host.runs[i].alpha);
+    EXPECT_EQ(back.runs[i].x, host.runs[i].x);
+  }
+}
+
+TEST(TextRebuild_Static, TextsSharingAFontGetOneFontInPlaceOfTheOld) {
+  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0, 1})}),
+                                 Text(11, 8, {Styled({2, 3, 4})})}));
+  CSwfProcessor processor;
+  Host host;
+  int call = 0;
+  host.changeRun = [&call](RunSeen& r) {
+    r.font = call++ == 0 ? "DejaVu Sans" : "Liberation Serif";
+    r.bold = 0;
+  };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  swf::TagBase* first = processor.Model().Children();
+  EXPECT_EQ(CountTags(first, "font"), 1);
+  EXPECT_EQ(CountTags(first, "unknown", 48), 0);
+  ASSERT_TRUE(first->IsA("font"));  // where the DefineFont2 stood
+  auto* font = static_cast<swf::TagFont*>(first);
+  EXPECT_EQ(font->Id(), 5);
+  ASSERT_NE(font->GetName(), nullptr);
+  EXPECT_EQ(std::string(font->GetName()).rfind("DejaVu Sans", 0), 0u) << font->GetName();
+  EXPECT_EQ(FindFontTag(processor.Model().Children()->Next(), 5), font);
+
+  const Bytes saved = processor.SaveToMemory(0);
+  int fonts = 0;
+  for (const Record& r : Records(saved)) fonts += (r.code == 48 || r.code == 10);
+  EXPECT_EQ(fonts, 1);
+  const Host back = ReadBack(saved);
+  ASSERT_EQ(back.runs.size(), 2u);
+  EXPECT_EQ(back.runs[0].text, "He");
+  EXPECT_EQ(back.runs[1].text, "llo");
+}
+
+TEST(TextRebuild_Static, DefineFontWithItsInfoIsReplacedWhereItStood) {
+  // DefineFont 5 with two empty glyphs, then DefineFontInfo naming them "Hi".
+  const Bytes defineFont = testing_support::TagRecord(10, {5, 0, 4, 0, 6, 0, 0x10, 0, 0x10, 0});
+  const Bytes info = {5,   0,   11,  'D', 'e', 'j', 'a', 'V', 'u',
+                      ' ', 'S', 'a', 'n', 's', 0,   'H', 'i'};
+  const Bytes movie = Movie(Cat({defineFont, testing_support::TagRecord(13, info),
+                                 Text(11, 7, {Styled({0, 1})})}));
+  CSwfProcessor processor;
+  Host host;
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  ASSERT_EQ(host.runs.size(), 1u);
+  EXPECT_EQ(host.runs[0].text, "Hi");
+  swf::TagBase* first = processor.Model().Children();
+  EXPECT_TRUE(first->IsA("font"));
+  EXPECT_EQ(CountTags(first, "unknown", 10), 0);
+  EXPECT_EQ(CountTags(first, "unknown", 13), 0);
+  EXPECT_EQ(ReadBack(processor.SaveToMemory(0)).runs.at(0).text, "Hi");
+}
+
+// The decisions for unusual static texts, and the answers that leave a text raw.
+struct Case {
+  const char* name;
+  Bytes tags;
+  int32_t answer;
+  int error;                 // -1: loads
+  bool raw;                  // the text tag is kept verbatim
+  std::vector<std::string> runs;  // what the host is offered
+};
+
+class TextRebuild_Cases : public testing::TestWithParam<Case> {};
+
+TEST_P(TextRebuild_Cases, Behave) {
+  const Case& c = GetParam();
+  const Bytes movie = Movie(c.tags);
+  CSwfProcessor processor;
+  Host host;
+  host.answer = c.answer;
+  testing::internal::CaptureStderr();
+  const int error = Load(processor, host, movie);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, c.error);
+  EXPECT_EQ(host.beforeCalls, 1);
+  std::vector<std::string> texts;
+  for (const RunSeen& r : host.runs) texts.push_back(r.text);
+  EXPECT_EQ(texts, c.runs);
+  if (error >= 0) return;
+  const int rawTexts = CountTags(processor.Model().Children(), "unknown", 11) +
+                       CountTags(processor.Model().Children(), "unknown", 33);
+  EXPECT_EQ(rawTexts, c.raw ? 1 : 0);
+  if (c.raw) {
+    // The raw text keeps its font definition too.
+    EXPECT_EQ(CountTags(processor.Model().Children(), "unknown", 48), 1);
+    const Bytes saved = processor.SaveToMemory(0);
+    EXPECT_EQ(saved, movie);
+  }
+}
+
+TextRun NoFont() {
+  TextRun r;
+  r.color = 0xFF000000;
+  r.glyphs = {0, 1};
+  return r;
+}
+
+TextRun OtherFont() {
+  TextRun r = Styled({0});
+  r.fontId = 9;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextRebuild_Cases,
+    testing::Values(
+        Case{"GlyphBeyondTheFontOffersReplacementCharacter",
+             Cat({kFont, Text(11, 7, {Styled({0, 200, 4})})}), 1, -1, false,
+             {"H\xEF\xBF\xBDo"}},
+        Case{"NoGlyphRecordStaysRaw", Cat({kFont, Text(11, 7, {Styled({})})}), 1, -1, true, {}},
+        Case{"FirstRunWithoutFontFails", Cat({kFont, Text(11, 7, {NoFont()})}), 1,
+             swf::kErrLoadFont, false, {}},
+        Case{"FontDefinedLaterStaysRaw", Cat({kFont, Text(11, 7, {OtherFont()})}), 1, -1, true,
+             {}},
+        Case{"FontFileMissingFails",
+             Cat({Font2(5, "/no/such/font.ttf", "Hello"), Text(11, 7, {Styled({0})})}), 1,
+             swf::kErrLoadFont, false, {"H"}},
+        Case{"AnsweredNoStaysRaw", Cat({kFont, Text(11, 7, {Styled({0, 1})})}), 0, -1, true,
+             {}},
+        Case{"MissingEndRecordStaysRaw", Cat({kFont, Text(11, 7, {Styled({0, 1})}, false)}), 1,
+             -1, true, {}},
+        Case{"OversizedGlyphBitsStaysRaw", Cat({kFont, Text(11, 7, {Styled({0})}, true, 40)}),
+             1, -1, true, {}},
+        Case{"CutInsideGlyphsStaysRaw",
+             Cat({kFont, testing_support::TagRecord(
+                             11, Bytes{7, 0, 0, 0, 8, 8, 0x88, 5, 0, 240, 0, 5, 1})}),
+             1, -1, true, {}}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(TextRebuild_Edit, ChangedTextKeepsColourAndFlags) {
+  const Bytes movie = Movie(Cat({kFont, EditText(9, Edit{})}));
+  CSwfProcessor processor;
+  Host host;
+  host.changeEdit = [](EditSeen& e) { e.text = "new text"; };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  ASSERT_EQ(host.edits.size(), 1u);
+  EXPECT_EQ(host.edits[0].text, "old");
+  EXPECT_EQ(host.edits[0].font, "DejaVu Sans");
+  EXPECT_EQ(static_cast<uint32_t>(host.edits[0].color), 0xFFFF0000u);
+  EXPECT_EQ(host.edits[0].var, "field");
+  EXPECT_NE(processor.RewrittenTextIds.Find(9), nullptr);
+
+  const Host back = ReadBack(processor.SaveToMemory(0));
+  ASSERT_EQ(back.edits.size(), 1u);
+  EXPECT_EQ(back.edits[0].text, "new text");
+  EXPECT_EQ(static_cast<uint32_t>(back.edits[0].color), 0xFFFF0000u);
+  EXPECT_EQ(back.edits[0].var, "field");
+  EXPECT_EQ(back.edits[0].height, 240);
+  EXPECT_EQ(back.edits[0].flags & 0x00FF, 0x0085);
+}
+
+TEST(TextRebuild_Edit, TextWithoutItsFlagIsNotWritten) {
+  const Bytes movie = Movie(Cat({kFont, EditText(9, Edit{})}));
+  CSwfProcessor processor;
+  Host host;
+  host.changeEdit = [](EditSeen& e) {
+    e.flags = static_cast<uint16_t>(e.flags & ~0x0080);
+    e.text = "ignored";
+  };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  const Host back = ReadBack(processor.SaveToMemory(0));
+  ASSERT_EQ(back.edits.size(), 1u);
+  EXPECT_EQ(back.edits[0].flags & 0x0080, 0);
+  EXPECT_EQ(back.edits[0].text, "");
+}
+
+TEST(TextRebuild_Edit, EditTextSharesTheStaticTextsFont) {
+  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0, 1})}), EditText(9, Edit{})}));
+  CSwfProcessor processor;
+  Host host;
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  EXPECT_EQ(CountTags(processor.Model().Children(), "font"), 1);
+  const Host back = ReadBack(processor.SaveToMemory(0));
+  EXPECT_EQ(back.runs.size(), 1u);
+  EXPECT_EQ(back.edits.size(), 1u);
+}
+
+TEST(TextRebuild_Edit, DamagedFieldStaysRaw) {
+  Bytes tag = EditText(9, Edit{});
+  tag[0] = static_cast<uint8_t>((tag[0] & 0xC0) | ((tag[0] & 0x3F) - 4));  // cut the strings
+  tag.resize(tag.size() - 4);
+  const Bytes movie = Movie(Cat({kFont, tag}));
+  CSwfProcessor processor;
+  Host host;
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  EXPECT_TRUE(host.edits.empty());
+  EXPECT_EQ(CountTags(processor.Model().Children(), "unknown", 37), 1);
+}
+
+TEST(TextRebuild_Csm, RendererBitsClearedForRebuiltTextOnly) {
+  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0})}), Csm(7, 0xC8),
+                                 Text(11, 8, {}), Csm(8, 0xC8)}));
+  CSwfProcessor processor;
+  Host host;
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  std::vector<int> flags;
+  for (const Record& r : Records(processor.SaveToMemory(0))) {
+    if (r.code == 74 && r.body.size() >= 3) flags.push_back(r.body[2]);
+  }
+  EXPECT_EQ(flags, (std::vector<int>{0x08, 0xC8}));
+}
+
+}  // namespace
