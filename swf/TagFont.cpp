@@ -145,10 +145,10 @@ void TagFont::AddKern(uint16_t code1, uint16_t code2, int32_t adjustment) {
   kerning_.Set(-1, kern);
 }
 
-void TagFont::UseGlyphs(const char* specification, uint8_t mark) {
+void TagFont::UseGlyphs(const char* selection, uint8_t mark) {
   if (glyphs_.Count() == 0) return;
   glyph_info_t info;
-  if (!specification || std::strcmp(specification, "*") == 0) {
+  if (!selection || std::strcmp(selection, "*") == 0) {
     for (int32_t i = 0; i < glyphs_.Count(); ++i) FindGlyph(Glyph(i)->code, mark, info);
     return;
   }
@@ -160,7 +160,7 @@ void TagFont::UseGlyphs(const char* specification, uint8_t mark) {
                    code, name_ ? name_ : "");
     }
   };
-  for (const char* p = specification; *p;) {
+  for (const char* p = selection; *p;) {
     const int first = static_cast<signed char>(p[0]);
     if (p[1] == '-' && p[2]) {
       int last = static_cast<signed char>(p[2]);

@@ -91,7 +91,7 @@ class TagFont : public TagBaseID {
   void AddKern(uint16_t code1, uint16_t code2, int32_t adjustment);
   // Marks glyphs used: null or "*" marks all; otherwise single characters and ranges such
   // as "a-z" (7-bit characters). Missing characters are reported on stderr.
-  void UseGlyphs(const char* specification, uint8_t mark);
+  void UseGlyphs(const char* selection, uint8_t mark);
 
   int32_t GlyphCount() const { return glyphs_.Count(); }
   font_glyph_t* Glyph(int32_t listIndex) const { return glyphs_.GetAs<font_glyph_t>(listIndex); }

@@ -123,7 +123,7 @@ TEST(TagFont_AddGlyph, keeps_code_order_and_ignores_a_second_glyph_for_a_code) {
 
 struct UseCase {
   const char* name;
-  const char* specification;
+  const char* selection;
   std::string used;  // codes marked
   std::string diagnostics;
 };
@@ -135,7 +135,7 @@ TEST_P(TagFont_UseGlyphs, marks_what_the_specification_names) {
   m.font->SetName("Face");
   for (char c : std::string("abcdxyz-")) m.font->AddGlyph(uint8_t(c), Square(*m.font, 10), 0, 0);
   testing::internal::CaptureStderr();
-  m.font->UseGlyphs(GetParam().specification, 1);
+  m.font->UseGlyphs(GetParam().selection, 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().diagnostics);
   std::string used;
   for (int i = 0; i < m.font->GlyphCount(); ++i) {
