@@ -99,8 +99,8 @@ uint32_t ByteReader::ReadBits(unsigned n) {
     if (bitCount_ == 0) {
       if (pos_ >= limit_) {
         overrun_ = true;
-        value <<= n;  // the missing bits read as zero
-        return value;
+        // The missing bits read as zero.
+        return n >= 32 ? 0 : value << n;
       }
       bitByte_ = bytes_[pos_++];
       bitCount_ = 8;

@@ -63,6 +63,17 @@ TEST(ByteReader_bounds, reads_past_the_limit_return_zero_and_flag) {
   EXPECT_LE(r.Position(), bytes.size());
 }
 
+TEST(ByteReader_bounds, wide_bit_reads_past_the_end_read_zero) {
+  const Bytes one = {0xFF};
+  for (const unsigned n : {9u, 31u, 32u}) {
+    movie::ByteReader r(one);
+    EXPECT_EQ(r.ReadBits(n), 0xFFu << (n - 8)) << n;
+    EXPECT_TRUE(r.Overrun());
+    movie::ByteReader empty{std::span<const uint8_t>()};
+    EXPECT_EQ(empty.ReadBits(n), 0u) << n;
+  }
+}
+
 TEST(ByteReader_bounds, limit_confines_strings_and_skips) {
   const Bytes bytes = {'a', 'b', 'c', 0, 'x', 'y'};
   movie::ByteReader r(bytes);
