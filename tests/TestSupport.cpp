@@ -12,6 +12,12 @@
 
 namespace testing_support {
 
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 Bytes TagRecord(int code, const Bytes& body, bool forceLong) {
   Bytes out;
   const auto n = body.size();

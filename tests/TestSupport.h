@@ -3,12 +3,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace testing_support {
 
 using Bytes = std::vector<uint8_t>;
+
+// Byte builders for hand-made records: concatenation and little-endian integers.
+Bytes Cat(std::initializer_list<Bytes> parts);
+inline Bytes U8(uint8_t v) { return {v}; }
+inline Bytes U16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
 
 // A tag record with the short header (or the long one when asked or needed).
 Bytes TagRecord(int code, const Bytes& body, bool forceLong = false);

@@ -11,6 +11,7 @@
 
 namespace {
 
+using testing_support::Cat;
 using testing_support::Bytes;
 using testing_support::TagRecord;
 
@@ -20,11 +21,6 @@ Bytes Text(const std::string& s) {
   return out;
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 TEST(Cli_list, strings_of_a_version_5_movie_are_shown_as_windows_1252) {
   const Bytes push = Cat({{0x00}, Text("Gr\xFC\xDF" "e \x80" "5")});

@@ -22,6 +22,9 @@ namespace {
 
 using platform::BStr;
 using platform::ComPtr;
+using testing_support::Cat;
+using testing_support::U8;
+using testing_support::U16;
 using testing_support::As;
 using testing_support::Bytes;
 using testing_support::FakeSink;
@@ -29,13 +32,6 @@ using testing_support::TagRecord;
 
 // ---- byte code and tag bodies ----
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-Bytes U8(uint8_t v) { return {v}; }
-Bytes U16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
 Bytes U32(uint32_t v) { return Cat({U16(static_cast<uint16_t>(v)), U16(static_cast<uint16_t>(v >> 16))}); }
 Bytes Str(std::string_view s) {
   Bytes out(s.begin(), s.end());

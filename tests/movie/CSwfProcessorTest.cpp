@@ -12,6 +12,7 @@
 
 namespace {
 
+using testing_support::Cat;
 using testing_support::Bytes;
 using testing_support::CompressedMovie;
 using testing_support::PlainMovie;
@@ -20,11 +21,6 @@ using testing_support::TagRecord;
 const Bytes kEnd = {0x00, 0x00};
 const Bytes kShowFrame = {0x40, 0x00};
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 int ErrorOf(const std::function<void()>& f) {
   try {

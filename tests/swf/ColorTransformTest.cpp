@@ -2,24 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "swf/BitStrings.h"
+
 #include <string>
 
 #include "swf/Data.h"
 
 namespace {
 
-std::string Bits(swf::Data& d) {
-  const uint32_t n = d.BitPosition();
-  const auto bytes = d.Bytes();
-  std::string s;
-  for (uint32_t i = 0; i < n; ++i) s += (bytes[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
-  return s;
-}
-
-std::string NoSpaces(std::string s) {
-  std::erase(s, ' ');
-  return s;
-}
+using bit_strings::Bits;
+using bit_strings::NoSpaces;
 
 swf::ColorTransform Offsets(double r, double g, double b, double a) {
   swf::ColorTransform t;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "swf/BitStrings.h"
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -10,19 +12,8 @@
 
 namespace {
 
-// The written bits as '0'/'1', without the alignment padding.
-std::string Bits(swf::Data& d) {
-  const uint32_t n = d.BitPosition();
-  const auto bytes = d.Bytes();
-  std::string s;
-  for (uint32_t i = 0; i < n; ++i) s += (bytes[i / 8] >> (7 - i % 8)) & 1 ? '1' : '0';
-  return s;
-}
-
-std::string NoSpaces(std::string s) {
-  std::erase(s, ' ');
-  return s;
-}
+using bit_strings::Bits;
+using bit_strings::NoSpaces;
 
 std::string Field(int64_t v, unsigned n) {
   std::string s;
