@@ -141,7 +141,10 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
       const char16_t unit = entry->text[u];
       TagFont::glyph_info_t info;
       int32_t advance = 0;
-      if (font.FindGlyph(unit, 0, info)) {
+      // A space the font has a glyph for is stored like any other glyph, so that the
+      // text read back from the movie keeps its spaces; only a space known by its
+      // advance alone is folded into its neighbours.
+      if (font.FindGlyph(unit, 1, info)) {
         advance = info.advance == kNoAdvance ? kNoAdvance
                                              : Saturate(int64_t{height} * info.advance / 1024);
       } else {
@@ -153,7 +156,7 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
         info.empty = false;
       }
 
-      if (info.empty) {
+      if (info.empty && info.listIndex < 0) {
         if (advance == kNoAdvance) {
           std::fprintf(stderr,
                        "ERROR: the character '%s' (%d) doesn't have any advance information in "

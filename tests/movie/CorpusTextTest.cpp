@@ -1,5 +1,6 @@
 // Every movie of the shared corpus with texts, rebuilt with every text left as it was: it
-// still saves and the saved movie loads again. Prints what was rebuilt and every failure.
+// still saves, the saved movie loads again and its texts read back unchanged. Prints what
+// was rebuilt and every failure.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -39,7 +40,7 @@ TEST(CorpusText, UnchangedTextsSaveAndLoadAgain) {
   const auto movies = testing_support::CorpusMovies();
   if (movies.empty()) GTEST_SKIP() << "no corpus";
   int unexpected = 0;
-  int withTexts = 0, texts = 0, edits = 0, fallbackMovies = 0;
+  int withTexts = 0, texts = 0, edits = 0, fallbackMovies = 0, changedText = 0;
   std::vector<std::string> failures;
   for (const auto& path : movies) {
     const Bytes file = testing_support::ReadFile(path);
@@ -87,8 +88,24 @@ TEST(CorpusText, UnchangedTextsSaveAndLoadAgain) {
         const Bytes saved = processor.SaveToMemory(0);
         stage = "reload";
         CSwfProcessor again;
+        Host back;
+        Attach(again, back);
         if (again.LoadMovieFromMemory(saved, CSwfProcessor::kModeWalk) != 1) {
           throw swf::Error(swf::kErrCorrupted);
+        }
+        // The rebuilt texts spell what the movie said, spaces included.
+        std::string before, after;
+        for (const RunSeen& r : host.runs) before += r.text;
+        for (const RunSeen& r : back.runs) after += r.text;
+        for (const EditSeen& e : host.edits) before += "|" + e.text;
+        for (const EditSeen& e : back.edits) after += "|" + e.text;
+        if (before != after) {
+          ++changedText;
+          if (changedText <= 5) {
+            std::printf("  %s: text read back differs\n    before: %s\n    after:  %s\n",
+                        path.filename().c_str(), before.substr(0, 200).c_str(),
+                        after.substr(0, 200).c_str());
+          }
         }
       }
     } catch (const swf::Error& e) {
@@ -96,14 +113,17 @@ TEST(CorpusText, UnchangedTextsSaveAndLoadAgain) {
       failures.push_back(path.filename().string() + ": " + stage + " failed with error " +
                          std::to_string(e.Code()) + " (" + swf::ErrorMessage(e.Code()) + ")");
     }
-    testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
+    if (printed.find("text read back differs") != std::string::npos) std::fputs(printed.c_str(), stdout);
   }
   std::printf("corpus: %zu movies, %d with texts; %d static and %d edit texts rebuilt; "
               "%d movies needed a fallback font; %zu failures\n",
               movies.size(), withTexts, texts, edits, fallbackMovies, failures.size());
   for (const std::string& f : failures) std::printf("  %s\n", f.c_str());
+  std::printf("%d movies read back with other text\n", changedText);
   EXPECT_EQ(unexpected, 0);
+  EXPECT_EQ(changedText, 0);
 }
 
 }  // namespace

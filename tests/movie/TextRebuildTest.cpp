@@ -64,7 +64,7 @@ TEST(TextRebuild_Static, ChangedStringAndColourAreSavedAndReadBack) {
   CSwfProcessor processor;
   Host host;
   host.changeRun = [](RunSeen& r) {
-    r.text = "Hole";
+    r.text = " Hole in one";  // spaces survive the round trip
     r.color = 0x00FF00;
   };
   ASSERT_EQ(Load(processor, host, movie), -1);
@@ -81,7 +81,7 @@ TEST(TextRebuild_Static, ChangedStringAndColourAreSavedAndReadBack) {
 
   const Host back = ReadBack(processor.SaveToMemory(0));
   ASSERT_EQ(back.runs.size(), 1u);
-  EXPECT_EQ(back.runs[0].text, "Hole");
+  EXPECT_EQ(back.runs[0].text, " Hole in one");
   EXPECT_EQ(back.runs[0].color, 0x00FF00);
   EXPECT_EQ(back.runs[0].alpha, 255);
   EXPECT_EQ(back.runs[0].height, 240);

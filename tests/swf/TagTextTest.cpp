@@ -113,13 +113,14 @@ DecodedText Decode(const Bytes& bytes) {
   return t;
 }
 
-// A movie with one font: 'a' (advance 512), 'b' (600), 'c' (700), ' ' (empty, 256).
+// A movie with one font: 'a' (advance 512), 'b' (600), 'c' (700) and a space of 256
+// units, an empty glyph or, with `spaceGlyph` false, only the font's space advance.
 struct Movie {
   swf::TagHeader header;
   TagFont* font;
   TagText* text = nullptr;
 
-  explicit Movie(uint8_t version = 8) {
+  explicit Movie(uint8_t version = 8, bool spaceGlyph = true) {
     header.SetForcedVersion(version);
     font = new TagFont(&header);
     font->SetId(4);
@@ -127,7 +128,10 @@ struct Movie {
     AddGlyph('a', 512);
     AddGlyph('b', 600);
     AddGlyph('c', 700);
-    AddGlyph(' ', 256, true);
+    if (spaceGlyph)
+      AddGlyph(' ', 256, true);
+    else
+      font->SetSpaceAdvance(256);
   }
   void AddGlyph(uint16_t code, int32_t advance, bool empty = false) {
     auto* shape = new TagShape(font);
@@ -184,14 +188,42 @@ INSTANTIATE_TEST_SUITE_P(
         AdvanceCase{"height_240", 240, u"aab", TagText::kNoAdvance, {120, 120, 0}},
         AdvanceCase{"truncated", 100, u"cb", TagText::kNoAdvance, {68, 0}},  // 700*100/1024
         AdvanceCase{"fixed_advance_replaces_the_font", 240, u"abc", 333, {333, 333, 0}},
-        // spaces inside a string widen the glyph before them
-        AdvanceCase{"inner_spaces", 240, u"a  b", TagText::kNoAdvance, {240, 0}},
-        // trailing spaces end on the last glyph, which advances 0
-        AdvanceCase{"trailing_space", 240, u"ab ", TagText::kNoAdvance, {120, 0}}),
+        // a space with a glyph of its own is stored with its advance
+        AdvanceCase{"inner_spaces", 240, u"a  b", TagText::kNoAdvance, {120, 60, 60, 0}},
+        AdvanceCase{"trailing_space", 240, u"ab ", TagText::kNoAdvance, {120, 140, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TagText_spaces, leading_spaces_move_the_first_glyph_through_the_x_offset) {
+// Spaces known only by the font's space advance have no glyph to store.
+TEST(TagText_spaces, spaces_without_glyph_widen_the_glyph_before_them) {
+  Movie m(8, false);
+  m.NewText()->SetPosition(0, 0);
+  m.text->AddText(u"a  b ");
+  const DecodedText t = m.Save();
+  ASSERT_EQ(t.records.size(), 1u);
+  ASSERT_EQ(t.records[0].glyphs.size(), 2u);
+  EXPECT_EQ(t.records[0].glyphs[0].advance, 120 + 2 * 60);
+  EXPECT_EQ(t.records[0].glyphs[1].advance, 0);  // the last glyph always advances 0
+}
+
+// A text read back from the saved movie must still spell its spaces.
+TEST(TagText_spaces, a_space_glyph_is_written_and_referenced) {
   Movie m;
+  m.NewText()->SetPosition(0, 0);
+  m.text->AddText(u" a b");
+  const DecodedText t = m.Save();
+  ASSERT_EQ(t.records.size(), 1u);
+  ASSERT_EQ(t.records[0].glyphs.size(), 4u);
+  EXPECT_EQ(t.records[0].x, 0);  // the leading space is not an x offset
+  const auto& g = t.records[0].glyphs;
+  EXPECT_EQ(g[0].number, g[2].number);
+  EXPECT_NE(g[0].number, g[1].number);
+  ASSERT_LT(g[0].number, static_cast<uint32_t>(m.font->WrittenGlyphCount()));
+  EXPECT_EQ(m.font->Glyph(0)->code, u' ');  // codes are kept in order
+  EXPECT_TRUE(m.font->Glyph(0)->used);
+}
+
+TEST(TagText_spaces, leading_spaces_move_the_first_glyph_through_the_x_offset) {
+  Movie m(8, false);
   m.NewText()->SetPosition(100, 200);
   m.text->AddText(u"  ab");
   const DecodedText t = m.Save();
