@@ -1,5 +1,7 @@
 #include "examples/SampleMovie.h"
 
+#include "examples/PixelFont.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
@@ -10,13 +12,17 @@
 #include "swf/ActionLabel.h"
 #include "swf/ActionPushData.h"
 #include "swf/ActionURL.h"
+#include "swf/Color.h"
 #include "swf/Data.h"
 #include "swf/Matrix.h"
 #include "swf/Rectangle.h"
 #include "swf/SimpleTags.h"
 #include "swf/TagDoAction.h"
+#include "swf/TagEditText.h"
+#include "swf/TagFont.h"
 #include "swf/TagHeader.h"
 #include "swf/TagSprite.h"
+#include "swf/TagText.h"
 #include "swf/TagUnknown.h"
 
 namespace examples {
@@ -81,15 +87,16 @@ std::vector<uint8_t> PlaceAtDepth(uint16_t id, uint16_t depth) {
   return {bytes.begin(), bytes.end()};
 }
 
-// PlaceObject2 of character `id` at `depth`, moved by (x, y) twips, with an instance name.
+// PlaceObject2 of character `id` at `depth`, moved by (x, y) twips, with an instance name
+// unless `name` is null.
 std::vector<uint8_t> PlaceNamed(uint16_t id, uint16_t depth, int32_t x, int32_t y,
                                 const char* name) {
   swf::Data d;
-  d.AppendByte(0x26);  // name, matrix, character
+  d.AppendByte(name ? 0x26 : 0x06);  // name, matrix, character
   d.AppendU16(depth);
   d.AppendU16(id);
   swf::Matrix{.translateX = x, .translateY = y}.Save(d);
-  d.AppendCString(name);
+  if (name) d.AppendCString(name);
   const auto bytes = d.Bytes();
   return {bytes.begin(), bytes.end()};
 }
@@ -138,6 +145,35 @@ void AddScript(swf::TagHeader& header) {
   add(std::make_unique<swf::ActionLabel>(&header, "done"));
 }
 
+// A headline drawn as static text and an offer line in a read-only edit field, both in the
+// pixel font; the texts' own coordinates start at their top left corner.
+void AddTexts(swf::TagHeader& header) {
+  swf::TagFont* font = AddPixelFont(&header, 5, "DejaVu Sans");
+
+  auto* headline = new swf::TagText(&header);
+  headline->SetId(6);
+  headline->SetFont(font, 480);
+  headline->SetColor(swf::Color{0xFF, 0xFF, 0xFF, 0xFF});
+  headline->SetPosition(0, 400);
+  headline->AddText(u"WELCOME, VISITOR!");
+  swf::Rectangle bounds;
+  bounds.Set(0, 8000, 0, 500);
+  headline->SetBounds(bounds);
+  (new swf::TagUnknown(&header))->SetTag(26, PlaceNamed(6, 4, 1400, 1400, nullptr));
+
+  auto* offer = new swf::TagEditText(&header);
+  offer->SetId(7);
+  offer->SetFont(font, 320);
+  offer->SetColor(swf::Color{0xFF, 0xD5, 0x4F, 0xFF});
+  offer->SetVariableName("offer");
+  offer->SetInitialText("YOUR OFFER IS WAITING.");
+  offer->SetUseOutlines(true);
+  offer->SetReadOnly(true);
+  offer->SetNoSelect(true);
+  offer->SetBounds(bounds);
+  (new swf::TagUnknown(&header))->SetTag(26, PlaceNamed(7, 5, 1400, 2200, "offer_line"));
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildSampleMovie(bool compress) {
@@ -161,6 +197,7 @@ std::vector<uint8_t> BuildSampleMovie(bool compress) {
   new swf::TagShowFrame(panel);
   new swf::TagEnd(panel);
   (new swf::TagUnknown(&header))->SetTag(26, PlaceNamed(4, 3, 8600, 5600, "panel"));
+  AddTexts(header);
   new swf::TagFrameLabel(&header, "start");
   AddScript(header);
   new swf::TagShowFrame(&header);

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "examples/SampleMovie.h"
 #include "movie/CSwfProcessor.h"
+#include "swf/TagUnknown.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ TEST(SampleMovie, load_and_save_reproduce_it_byte_for_byte) {
 
 const std::string kSample = std::string(TALLIS_SOURCE_DIR) + "/examples/sample.swf";
 
-// Each event of a `tallis list` run as "event value" (the URL for getURL, the colour as
-// r,g,b), in order.
+// Each event of a `tallis list` run as "event value" (the URL for getURL, the text of a
+// text event, the colour as r,g,b), in order.
 std::vector<std::string> ListEvents(const std::string& movie) {
   std::string out;
   std::string err;
@@ -46,6 +47,7 @@ std::vector<std::string> ListEvents(const std::string& movie) {
     std::string value;
     if (j.contains("String")) value = j["String"];
     if (j.contains("Url")) value = j["Url"];
+    if (j.contains("Text")) value = j["Text"];
     if (j.contains("red")) {
       value = std::to_string(j["red"].get<int>()) + "," + std::to_string(j["green"].get<int>()) +
               "," + std::to_string(j["blue"].get<int>());
@@ -61,6 +63,11 @@ TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
       "OnSubBackgroundColor 240,244,250",
       "OnSubClipName badge",
       "OnSubClipName panel",
+      "OnBeforeSubText OnBeforeSubText",
+      "OnSubText WELCOME, VISITOR!",
+      "OnBeforeSubText OnBeforeSubText",
+      "OnSubEditText YOUR OFFER IS WAITING.",
+      "OnSubClipName offer_line",
       "OnSubFrameLabel start",
       "OnSubActionFunctionName greet",
       "OnSubActionParameterName who",
@@ -85,11 +92,24 @@ TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
   std::vector<std::string> after = before;
   after[0] = "OnSubBackgroundColor 255,248,225";
   after[1] = "OnSubClipName visitor_badge";
-  after[3] = "OnSubFrameLabel welcome";
-  after[8] = "OnSubActionString Ada Lovelace";
-  after[11] = "OnSubActionString Click to open your personal page";
-  after[12] = "OnSubActionGetUrl https://example.org/welcome?visitor=Ada%20Lovelace";
+  after[4] = "OnSubText Welcome, Ada Lovelace!";
+  after[6] = "OnSubEditText Your personal offer: 20% off until Friday.";
+  after[8] = "OnSubFrameLabel welcome";
+  after[13] = "OnSubActionString Ada Lovelace";
+  after[16] = "OnSubActionString Click to open your personal page";
+  after[17] = "OnSubActionGetUrl https://example.org/welcome?visitor=Ada%20Lovelace";
   EXPECT_EQ(ListEvents(personal.string()), after);
+
+  // One font, drawn from the installed face, replaces the sample's pixel font.
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(testing_support::ReadFile(personal), 0), 1);
+  int fonts = 0;
+  for (swf::TagBase* tag = p.Model().Children(); tag; tag = tag->Next()) {
+    if (!tag->IsA("unknown")) continue;
+    const int code = static_cast<swf::TagUnknown*>(tag)->Code();
+    fonts += code == 10 || code == 48 || code == 75;
+  }
+  EXPECT_EQ(fonts, 1);
 }
 
 TEST(SampleMovie, answering_every_event_without_a_change_keeps_it_byte_for_byte) {
