@@ -134,7 +134,12 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
   bool damaged = glyphBits > 32 || advanceBits > 32;
   int32_t fontId = -1;
   uint32_t color = 0xFFFFFFFF;
-  int32_t x = 0, y = 0, height = 0;
+  // A run starts where the player's pen stands: the last x offset moved on by the
+  // advances of the glyphs since, and the last y offset. Offsets a style record leaves
+  // out keep the pen where it is; taking them as 0 or as the previous record's offset
+  // would stack rebuilt runs on top of each other.
+  int64_t x = 0;
+  int32_t y = 0, height = 0;
   while (!damaged) {
     const uint8_t flags = reader_.ReadU8();
     if (reader_.Overrun()) {
@@ -145,18 +150,18 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
     if (flags & 0x80) {
       if (flags & 0x08) fontId = reader_.ReadU16();
       if (flags & 0x04) color = reader_.ReadColor(code == kTagDefineText2);
-      if (flags & 0x03) {
-        x = (flags & 0x01) ? static_cast<int16_t>(reader_.ReadU16()) : 0;
-        y = (flags & 0x02) ? static_cast<int16_t>(reader_.ReadU16()) : 0;
-      }
+      if (flags & 0x01) x = static_cast<int16_t>(reader_.ReadU16());
+      if (flags & 0x02) y = static_cast<int16_t>(reader_.ReadU16());
       if (flags & 0x08) height = reader_.ReadU16();
     } else {
-      RawRun run{fontId, color, x, y, height, {}};
+      RawRun run{fontId, color, static_cast<int32_t>(x), y, height, {}};
       const unsigned count = flags & 0x7F;
       for (unsigned i = 0; i < count; ++i) {
         run.glyphs.push_back(reader_.ReadBits(glyphBits));
-        reader_.ReadBits(advanceBits);
+        x += reader_.ReadSignedBits(advanceBits);
       }
+      // Clamped after every record, so no number of records can overflow the sum.
+      x = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
       runs.push_back(std::move(run));
     }
     damaged = reader_.Overrun();

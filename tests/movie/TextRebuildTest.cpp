@@ -101,7 +101,7 @@ TEST(TextRebuild_Static, TwoRunsKeepTheirColoursWhenUnchanged) {
   EXPECT_EQ(host.runs[1].color, 0xFF0000);
   EXPECT_EQ(host.runs[1].alpha, 0x80);
   EXPECT_EQ(host.runs[1].x, 600);
-  EXPECT_EQ(host.runs[1].y, 0);  // an x offset alone resets y
+  EXPECT_EQ(host.runs[1].y, 300);  // an x offset alone leaves the line where it was
 
   const Host back = ReadBack(processor.SaveToMemory(0));
   ASSERT_EQ(back.runs.size(), 2u);
@@ -162,6 +162,37 @@ TEST(TextRebuild_Static, DefineFontWithItsInfoIsReplacedWhereItStood) {
   EXPECT_EQ(CountTags(first, "unknown", 10), 0);
   EXPECT_EQ(CountTags(first, "unknown", 13), 0);
   EXPECT_EQ(ReadBack(processor.SaveToMemory(0)).runs.at(0).text, "Hi");
+}
+
+// Runs whose style record leaves out an offset start where the previous glyphs left the pen
+// (every glyph of these movies advances 100 twips), as the player draws them.
+TEST(TextRebuild_Static, RunsWithoutOffsetsStartAtThePen) {
+  TextRun sameLine;  // a colour change only
+  sameLine.color = 0xFF00FF00;
+  sameLine.glyphs = {2, 3};
+  TextRun nextLine;  // a new line given by y alone
+  nextLine.y = 600;
+  nextLine.glyphs = {4};
+  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0, 1}), sameLine, nextLine})}));
+  CSwfProcessor processor;
+  Host host;
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  ASSERT_EQ(host.runs.size(), 3u);
+  EXPECT_EQ(host.runs[0].x, 20);
+  EXPECT_EQ(host.runs[1].x, 220);
+  EXPECT_EQ(host.runs[1].y, 300);
+  EXPECT_EQ(host.runs[2].x, 420);
+  EXPECT_EQ(host.runs[2].y, 600);
+
+  // Rebuilt, each run keeps its own start instead of piling onto the first.
+  const Host back = ReadBack(processor.SaveToMemory(0));
+  ASSERT_EQ(back.runs.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.runs[i].text, host.runs[i].text);
+    EXPECT_EQ(back.runs[i].x, host.runs[i].x);
+    EXPECT_EQ(back.runs[i].y, host.runs[i].y);
+  }
 }
 
 // The decisions for unusual static texts, and the answers that leave a text raw.
