@@ -130,7 +130,7 @@ struct UseCase {
 
 class TagFont_UseGlyphs : public testing::TestWithParam<UseCase> {};
 
-TEST_P(TagFont_UseGlyphs, marks_what_the_specification_names) {
+TEST_P(TagFont_UseGlyphs, marks_the_selected_characters_and_ranges) {
   Movie m(6);
   m.font->SetName("Face");
   for (char c : std::string("abcdxyz-")) m.font->AddGlyph(uint8_t(c), Square(*m.font, 10), 0, 0);
