@@ -162,9 +162,7 @@ TEST(ProcessTags, sprites_are_walked_into_their_own_timeline) {
   // Sprite 5 declares 2 frames: a raw tag, ShowFrame, a raw tag, End.
   const Bytes inner = Cat({TagRecord(26, {0x02, 1, 0, 1, 0}), kShowFrame,
                            TagRecord(26, {0x02, 2, 0, 1, 0}), kEnd});
-  Bytes body = {5, 0, 2, 0};
-  body.insert(body.end(), inner.begin(), inner.end());
-  const Bytes sprite = TagRecord(39, body, true);
+  const Bytes sprite = TagRecord(39, Cat({Bytes{5, 0, 2, 0}, inner}), true);
   const Bytes movie = PlainMovie(Cat({sprite, kShowFrame, kEnd}));
   CSwfProcessor p;
   ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
