@@ -180,7 +180,9 @@ int CSwfProcessor::Walk(int mode) {
   // FIXME: banner insertion and the image replacement pass come with their own work; until
   // then both modes run the substitution walk.
   (void)mode;
+  replacedFonts_.clear();
   ProcessTags(0, model_.get());
+  RestoreFontsOfRawTexts();
   return 1;
 }
 

@@ -186,6 +186,9 @@ class CSwfProcessor {
   // The font rebuilt texts with `fontId` share; it takes the place of the movie's own
   // definition of that id.
   swf::TagFont* ResolveFont(swf::TagBase* parent, uint16_t fontId);
+  // After the walk: a movie font that texts kept as they were still draw with goes back
+  // into the tree, and the rebuilt font that replaced it moves to an unused id.
+  void RestoreFontsOfRawTexts();
   // A string the walk read from the movie, as the model keeps it (see ReadActionString).
   std::string ModelString(std::string_view bytes) const;
   // Keeps the current tag record verbatim under `parent`.
@@ -203,6 +206,14 @@ class CSwfProcessor {
   uint32_t tagLength_ = 0;
   bool tagLongForm_ = false;
   int spriteDepth_ = 0;
+
+  // Movie font definitions taken out of the tree by ResolveFont, until the walk ends.
+  struct ReplacedFont {
+    swf::TagFont* font;                         // the rebuilt font in its place
+    std::unique_ptr<swf::TagBase> definition;  // DefineFont, DefineFont2 or DefineFont3
+    std::unique_ptr<swf::TagBase> info;        // DefineFontInfo(2) of a DefineFont
+  };
+  std::vector<ReplacedFont> replacedFonts_;
 
   std::unique_ptr<swf::TagHeader> model_;
 };

@@ -1,8 +1,13 @@
 // Static and edit texts rebuilt with glyphs of a system font.
-#include <cstdio>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,8 @@
 #include "platform/Encoding.h"
 #include "swf/Errors.h"
 #include "swf/TagEditText.h"
+#include "swf/TagFont.h"
+#include "swf/TagUnknown.h"
 
 namespace {
 
@@ -20,6 +27,9 @@ using swf::Raise;
 constexpr int kTagDefineFont = 10;
 constexpr int kTagDefineFontInfo = 13;
 constexpr int kTagDefineText2 = 33;
+constexpr int kTagDefineEditText = 37;
+constexpr int kTagImportAssets = 57;
+constexpr int kTagImportAssets2 = 71;
 constexpr int kTagDefineFont2 = 48;
 constexpr int kTagDefineFontInfo2 = 62;
 constexpr int kTagDefineFont3 = 75;
@@ -50,6 +60,123 @@ struct RawRun {
   int32_t height;
   std::vector<uint32_t> glyphs;
 };
+
+// The text records of a DefineText or DefineText2 body, from its glyph and advance bit
+// counts on. False when the records are damaged (cut off, no end record, impossible bit
+// counts); the runs read until then are kept.
+bool ReadTextRecords(movie::ByteReader& reader, int code, std::vector<RawRun>& runs) {
+  const uint8_t glyphBits = reader.ReadU8();
+  const uint8_t advanceBits = reader.ReadU8();
+  if (reader.Overrun() || glyphBits > 32 || advanceBits > 32) return false;
+  int32_t fontId = -1;
+  uint32_t color = 0xFFFFFFFF;
+  // A run starts where the player's pen stands: the last x offset moved on by the
+  // advances of the glyphs since, and the last y offset. Offsets a style record leaves
+  // out keep the pen where it is; taking them as 0 or as the previous record's offset
+  // would stack rebuilt runs on top of each other.
+  int64_t x = 0;
+  int32_t y = 0, height = 0;
+  for (;;) {
+    const uint8_t flags = reader.ReadU8();
+    if (reader.Overrun()) return false;  // no end record
+    if (flags == 0) return true;
+    if (flags & 0x80) {
+      if (flags & 0x08) fontId = reader.ReadU16();
+      if (flags & 0x04) color = reader.ReadColor(code == kTagDefineText2);
+      if (flags & 0x01) x = static_cast<int16_t>(reader.ReadU16());
+      if (flags & 0x02) y = static_cast<int16_t>(reader.ReadU16());
+      if (flags & 0x08) height = reader.ReadU16();
+    } else {
+      RawRun run{fontId, color, static_cast<int32_t>(x), y, height, {}};
+      const unsigned count = flags & 0x7F;
+      for (unsigned i = 0; i < count; ++i) {
+        run.glyphs.push_back(reader.ReadBits(glyphBits));
+        x += reader.ReadSignedBits(advanceBits);
+      }
+      // Clamped after every record, so no number of records can overflow the sum.
+      x = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
+      runs.push_back(std::move(run));
+    }
+    if (reader.Overrun()) return false;
+  }
+}
+
+// Tags whose body starts with the id of the character they define.
+bool DefinesCharacter(int code) {
+  switch (code) {
+    case 2: case 6: case 7: case 10: case 11: case 14: case 20: case 21: case 22: case 32:
+    case 33: case 34: case 35: case 36: case 37: case 39: case 46: case 48: case 60: case 75:
+    case 83: case 84: case 87: case 90: case 91:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The fonts a text kept as it was draws with (DefineText, DefineText2, DefineEditText).
+void FontsOfRawText(const swf::TagUnknown& tag, std::set<uint16_t>& fonts) {
+  movie::ByteReader reader(
+      std::span<const uint8_t>(tag.Body(), static_cast<size_t>(std::max(tag.BodySize(), 0))));
+  reader.ReadU16();
+  reader.ReadRect();
+  if (tag.Code() == kTagDefineEditText) {
+    uint16_t flags = reader.ReadU8();
+    flags |= static_cast<uint16_t>(reader.ReadU8() << 8);
+    const uint16_t font = reader.ReadU16();
+    if ((flags & 0x0001) && !reader.Overrun()) fonts.insert(font);
+    return;
+  }
+  reader.ReadMatrix();
+  std::vector<RawRun> runs;
+  ReadTextRecords(reader, tag.Code(), runs);  // a damaged text still names its fonts
+  for (const RawRun& run : runs) {
+    if (run.fontId >= 0 && !run.glyphs.empty()) fonts.insert(static_cast<uint16_t>(run.fontId));
+  }
+}
+
+// The ids of imported characters (ImportAssets, ImportAssets2).
+void ImportedIds(const swf::TagUnknown& tag, std::set<uint16_t>& ids) {
+  movie::ByteReader reader(
+      std::span<const uint8_t>(tag.Body(), static_cast<size_t>(std::max(tag.BodySize(), 0))));
+  reader.ReadCString();  // URL
+  if (tag.Code() == kTagImportAssets2) reader.ReadU16();  // reserved bytes
+  const uint16_t count = reader.ReadU16();
+  for (uint16_t i = 0; i < count && !reader.Overrun(); ++i) {
+    const uint16_t id = reader.ReadU16();
+    reader.ReadCString();
+    if (!reader.Overrun()) ids.insert(id);
+  }
+}
+
+// Fonts still needed by raw texts, and every character id defined or imported.
+void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uint16_t>& ids) {
+  for (; tag; tag = tag->Next()) {
+    if (tag->IsA("unknown")) {
+      const auto& raw = static_cast<const swf::TagUnknown&>(*tag);
+      const int code = raw.Code();
+      if (code == 11 || code == kTagDefineText2 || code == kTagDefineEditText) {
+        FontsOfRawText(raw, neededFonts);
+      }
+      if (code == kTagImportAssets || code == kTagImportAssets2) ImportedIds(raw, ids);
+      if (DefinesCharacter(code) && raw.BodySize() >= 2) {
+        ids.insert(static_cast<uint16_t>(raw.Body()[0] | raw.Body()[1] << 8));
+      }
+    } else if (const auto* defined = dynamic_cast<const swf::TagBaseID*>(tag)) {
+      if (defined->IdSet()) ids.insert(defined->Id());
+    }
+    CollectIds(tag->Children(), neededFonts, ids);
+  }
+}
+
+// Above every id in use when possible, else the lowest free one.
+std::optional<uint16_t> UnusedId(const std::set<uint16_t>& ids) {
+  if (ids.empty()) return 1;
+  if (*ids.rbegin() < 0xFFFF) return static_cast<uint16_t>(*ids.rbegin() + 1);
+  for (uint32_t id = 1; id <= 0xFFFF; ++id) {
+    if (!ids.count(static_cast<uint16_t>(id))) return static_cast<uint16_t>(id);
+  }
+  return std::nullopt;
+}
 
 std::string Narrow(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
 
@@ -82,14 +209,14 @@ swf::TagUnknown* FindRawTag(swf::TagBase* any, int code, uint16_t id) {
 
 swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) {
   if (swf::TagFont* font = FindFontTag(parent, fontId)) return font;
+  ReplacedFont replaced{};
   swf::TagUnknown* raw = FindRawTag(parent, kTagDefineFont, fontId);
   if (raw) {
     swf::TagUnknown* info = FindRawTag(parent, kTagDefineFontInfo, fontId);
     if (!info) info = FindRawTag(parent, kTagDefineFontInfo2, fontId);
-    if (info) {
-      info->Detach();
-      delete info;
-    }
+    if (info) info->Detach();
+    // Kept until the walk ends, in case a text left as it was still needs the font.
+    replaced.info.reset(info);
   } else {
     raw = FindRawTag(parent, kTagDefineFont2, fontId);
     if (!raw) raw = FindRawTag(parent, kTagDefineFont3, fontId);
@@ -98,9 +225,35 @@ swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) 
   font->SetId(fontId);
   if (raw) {
     raw->ReplaceWith(font);
-    delete raw;
+    replaced.definition.reset(raw);
+    replaced.font = font;
+    replacedFonts_.push_back(std::move(replaced));
   }
   return font;
+}
+
+void CSwfProcessor::RestoreFontsOfRawTexts() {
+  if (replacedFonts_.empty()) return;
+  std::set<uint16_t> needed;
+  std::set<uint16_t> ids;
+  CollectIds(model_->Children(), needed, ids);
+  for (ReplacedFont& replaced : replacedFonts_) {
+    const uint16_t id = replaced.font->Id();
+    if (!needed.count(id)) continue;
+    const std::optional<uint16_t> fresh = UnusedId(ids);
+    if (!fresh) {
+      std::fprintf(stderr,
+                   "WARNING: font %d is still used by texts kept as they were, but no "
+                   "character id is free for the rebuilt font\n",
+                   id);
+      continue;
+    }
+    replaced.font->InsertBefore(replaced.definition.release());
+    if (replaced.info) replaced.font->InsertBefore(replaced.info.release());
+    replaced.font->SetId(*fresh);
+    ids.insert(*fresh);
+  }
+  replacedFonts_.clear();
 }
 
 void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
@@ -129,43 +282,7 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
   definition.matrix.translateX = raw.translateX;
   definition.matrix.translateY = raw.translateY;
 
-  const uint8_t glyphBits = reader_.ReadU8();
-  const uint8_t advanceBits = reader_.ReadU8();
-  bool damaged = glyphBits > 32 || advanceBits > 32;
-  int32_t fontId = -1;
-  uint32_t color = 0xFFFFFFFF;
-  // A run starts where the player's pen stands: the last x offset moved on by the
-  // advances of the glyphs since, and the last y offset. Offsets a style record leaves
-  // out keep the pen where it is; taking them as 0 or as the previous record's offset
-  // would stack rebuilt runs on top of each other.
-  int64_t x = 0;
-  int32_t y = 0, height = 0;
-  while (!damaged) {
-    const uint8_t flags = reader_.ReadU8();
-    if (reader_.Overrun()) {
-      damaged = true;  // no end record
-      break;
-    }
-    if (flags == 0) break;
-    if (flags & 0x80) {
-      if (flags & 0x08) fontId = reader_.ReadU16();
-      if (flags & 0x04) color = reader_.ReadColor(code == kTagDefineText2);
-      if (flags & 0x01) x = static_cast<int16_t>(reader_.ReadU16());
-      if (flags & 0x02) y = static_cast<int16_t>(reader_.ReadU16());
-      if (flags & 0x08) height = reader_.ReadU16();
-    } else {
-      RawRun run{fontId, color, static_cast<int32_t>(x), y, height, {}};
-      const unsigned count = flags & 0x7F;
-      for (unsigned i = 0; i < count; ++i) {
-        run.glyphs.push_back(reader_.ReadBits(glyphBits));
-        x += reader_.ReadSignedBits(advanceBits);
-      }
-      // Clamped after every record, so no number of records can overflow the sum.
-      x = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
-      runs.push_back(std::move(run));
-    }
-    damaged = reader_.Overrun();
-  }
+  const bool damaged = !ReadTextRecords(reader_, code, runs);
   reader_.SetLimit(outer);
   reader_.ClearOverrun();
   // Nothing to draw (no glyph record) or nothing trustworthy: the record is kept as it was.

@@ -2,6 +2,7 @@
 // the text hooks, for the text rebuilding tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -149,6 +150,7 @@ struct EditSeen {
 
 struct Host {
   int32_t answer = 1;  // to HookBeforeSubText
+  std::vector<int32_t> answers;  // per call, when given; the last one repeats
   int beforeCalls = 0;
   std::vector<RunSeen> runs;
   std::vector<EditSeen> edits;
@@ -159,6 +161,9 @@ struct Host {
 inline int32_t Before(void* context) {
   auto* host = static_cast<Host*>(context);
   ++host->beforeCalls;
+  if (!host->answers.empty()) {
+    return host->answers[std::min<size_t>(host->beforeCalls, host->answers.size()) - 1];
+  }
   return host->answer;
 }
 

@@ -332,6 +332,87 @@ TEST(TextRebuild_Edit, DamagedFieldStaysRaw) {
   EXPECT_EQ(CountTags(processor.Model().Children(), "unknown", 37), 1);
 }
 
+// A text left as it was still draws with the movie's own font: when another text using
+// that font is rebuilt, the movie's definition stays and the rebuilt font takes a free id.
+struct KeptFontCase {
+  const char* name;
+  Bytes tags;
+  std::vector<int32_t> answers;  // to HookBeforeSubText, text by text
+  // The font records saved, in order, as code * 1000 + id: a rebuilt font is a DefineFont
+  // (10) with its DefineFontInfo2 (62); the movie's own are DefineFont2 (48), or 10 and 13.
+  std::vector<int> fonts;
+  std::vector<std::string> texts;  // every run read back from the saved movie
+};
+
+class TextRebuild_KeptFonts : public testing::TestWithParam<KeptFontCase> {};
+
+TEST_P(TextRebuild_KeptFonts, Behave) {
+  const KeptFontCase& c = GetParam();
+  CSwfProcessor processor;
+  Host host;
+  host.answers = c.answers;
+  host.changeRun = [](RunSeen& r) { r.text = "Hole"; };
+  host.changeEdit = [](EditSeen& e) { e.text = "Hole"; };
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Load(processor, host, Movie(c.tags)), -1);
+  testing::internal::GetCapturedStderr();
+  const Bytes saved = processor.SaveToMemory(0);
+
+  std::vector<int> fonts;  // code and id of each font record
+  for (const Record& r : Records(saved)) {
+    if ((r.code == 10 || r.code == 13 || r.code == 48 || r.code == 62) && r.body.size() >= 2) {
+      fonts.push_back(r.code * 1000 + (r.body[0] | r.body[1] << 8));
+    }
+  }
+  EXPECT_EQ(fonts, c.fonts);
+
+  testing::internal::CaptureStderr();
+  const Host back = ReadBack(saved);
+  testing::internal::GetCapturedStderr();
+  std::vector<std::string> texts;
+  for (const RunSeen& r : back.runs) texts.push_back(r.text);
+  for (const EditSeen& e : back.edits) texts.push_back(e.font + ":" + e.text);
+  EXPECT_EQ(texts, c.texts);
+}
+
+Bytes ImportAssets(uint16_t id) {
+  Bytes body = {'u', '.', 's', 'w', 'f', 0, 1, 0};
+  body.push_back(static_cast<uint8_t>(id)), body.push_back(static_cast<uint8_t>(id >> 8));
+  body.insert(body.end(), {'n', 0});
+  return testing_support::TagRecord(57, body);
+}
+
+const Bytes kDefineFontHi = testing_support::TagRecord(10, {5, 0, 4, 0, 6, 0, 0x10, 0, 0x10, 0});
+const Bytes kFontInfoHi = testing_support::TagRecord(
+    13, {5, 0, 11, 'D', 'e', 'j', 'a', 'V', 'u', ' ', 'S', 'a', 'n', 's', 0, 'H', 'i'});
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextRebuild_KeptFonts,
+    testing::Values(
+        KeptFontCase{"AllRebuiltReplaceTheFont",
+                     Cat({kFont, Text(11, 7, {Styled({0, 1})}), Text(11, 8, {Styled({2})})}),
+                     {1}, {10005, 62005}, {"Hole", "Hole"}},
+        KeptFontCase{"LaterTextLeftAsItWas",
+                     Cat({kFont, Text(11, 7, {Styled({0, 1})}), Text(11, 8, {Styled({2, 3, 4})})}),
+                     {1, 0}, {48005, 10009, 62009}, {"Hole", "llo"}},
+        KeptFontCase{"EarlierTextLeftAsItWas",
+                     Cat({kFont, Text(11, 7, {Styled({0, 1})}), Text(11, 8, {Styled({2, 3, 4})})}),
+                     {0, 1}, {48005, 10009, 62009}, {"He", "Hole"}},
+        KeptFontCase{"EditTextLeftAsItWas",
+                     Cat({kFont, EditText(7, Edit{}), Text(11, 8, {Styled({0})})}),
+                     {0, 1}, {48005, 10009, 62009}, {"Hole", "DejaVu Sans:old"}},
+        KeptFontCase{"DefineFontAndItsInfoComeBack",
+                     Cat({kDefineFontHi, kFontInfoHi, Text(11, 7, {Styled({0, 1})}),
+                          Text(11, 8, {Styled({1})})}),
+                     {1, 0}, {10005, 13005, 10009, 62009}, {"Hole", "i"}},
+        KeptFontCase{"ImportedIdsAreNotReused",
+                     Cat({ImportAssets(40), kFont, Text(11, 7, {Styled({0})}),
+                          Text(11, 8, {Styled({1})})}),
+                     {1, 0}, {48005, 10041, 62041}, {"Hole", "e"}}),
+    [](const testing::TestParamInfo<KeptFontCase>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST(TextRebuild_Csm, RendererBitsClearedForRebuiltTextOnly) {
   const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0})}), Csm(7, 0xC8),
                                  Text(11, 8, {}), Csm(8, 0xC8)}));
