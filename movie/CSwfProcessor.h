@@ -207,13 +207,14 @@ class CSwfProcessor {
   bool tagLongForm_ = false;
   int spriteDepth_ = 0;
 
+  std::unique_ptr<swf::TagHeader> model_;
+
   // Movie font definitions taken out of the tree by ResolveFont, until the walk ends.
+  // Declared after the model, so they go before it.
   struct ReplacedFont {
     swf::TagFont* font;                         // the rebuilt font in its place
     std::unique_ptr<swf::TagBase> definition;  // DefineFont, DefineFont2 or DefineFont3
     std::unique_ptr<swf::TagBase> info;        // DefineFontInfo(2) of a DefineFont
   };
   std::vector<ReplacedFont> replacedFonts_;
-
-  std::unique_ptr<swf::TagHeader> model_;
 };

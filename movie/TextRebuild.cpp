@@ -214,7 +214,10 @@ swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) 
   if (raw) {
     swf::TagUnknown* info = FindRawTag(parent, kTagDefineFontInfo, fontId);
     if (!info) info = FindRawTag(parent, kTagDefineFontInfo2, fontId);
-    if (info) info->Detach();
+    if (info) {
+      info->Detach();
+      info->ClearLinks();
+    }
     // Kept until the walk ends, in case a text left as it was still needs the font.
     replaced.info.reset(info);
   } else {
@@ -225,6 +228,7 @@ swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) 
   font->SetId(fontId);
   if (raw) {
     raw->ReplaceWith(font);
+    raw->ClearLinks();
     replaced.definition.reset(raw);
     replaced.font = font;
     replacedFonts_.push_back(std::move(replaced));

@@ -62,6 +62,9 @@ class TagBase : public MemoryManager {
   // Puts `other` (detached from wherever it is) in this tag's place. This tag's own links
   // are left as they were; the caller deletes it.
   void ReplaceWith(TagBase* other);
+  // Forgets the place a detached or replaced tag had, so it can outlive its old neighbours
+  // (deleting it then touches no other tag).
+  void ClearLinks() { parent_ = next_ = previous_ = nullptr; }
   // Links `other` in before this tag and returns it; `other` must be in no list.
   TagBase* InsertBefore(TagBase* other);
   // 0-based frame of the tag within the header's or a sprite's timeline.

@@ -2,6 +2,7 @@
 // byte by byte are loaded with text hooks, saved, and read back through the same hooks.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<KeptFontCase>& info) {
       return std::string(info.param.name);
     });
+
+// The movie's font, taken out for a rebuilt text, is released cleanly when a later text
+// fails the load (the sanitizer build checks the release).
+TEST(TextRebuild_Failure, AFontTakenOutIsReleasedWhenALaterTextFails) {
+  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0})}), Text(11, 8, {NoFont()})}));
+  auto processor = std::make_unique<CSwfProcessor>();
+  Host host;
+  EXPECT_EQ(Load(*processor, host, movie), swf::kErrLoadFont);
+  processor.reset();
+}
 
 TEST(TextRebuild_Csm, RendererBitsClearedForRebuiltTextOnly) {
   const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0})}), Csm(7, 0xC8),
