@@ -26,6 +26,7 @@ using swf::Raise;
 
 constexpr int kTagDefineFont = 10;
 constexpr int kTagDefineFontInfo = 13;
+constexpr int kTagDefineText = 11;
 constexpr int kTagDefineText2 = 33;
 constexpr int kTagDefineEditText = 37;
 constexpr int kTagImportAssets = 57;
@@ -154,7 +155,7 @@ void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uin
     if (tag->IsA("unknown")) {
       const auto& raw = static_cast<const swf::TagUnknown&>(*tag);
       const int code = raw.Code();
-      if (code == 11 || code == kTagDefineText2 || code == kTagDefineEditText) {
+      if (code == kTagDefineText || code == kTagDefineText2 || code == kTagDefineEditText) {
         FontsOfRawText(raw, neededFonts);
       }
       if (code == kTagImportAssets || code == kTagImportAssets2) ImportedIds(raw, ids);
