@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "swf/Errors.h"
+
 namespace swf {
 namespace {
 
@@ -32,7 +34,9 @@ void ActionBranch::FixUp(Vectors& list, Data& data) {
   const int64_t distance = int64_t{target->Offset()} - Offset() - kBranchRecordSize;
   if (distance < INT16_MIN || distance > INT16_MAX) {
     std::fprintf(stderr, "ERROR: label \"%s\" is out of bounds.\n", name);
-    return;
+    // A distance of 0 would let the script fall through the branch: a saved movie that
+    // runs differently, reported as a success.
+    Raise(kErrCorrupted);
   }
   data.PatchU16(static_cast<uint32_t>(Offset()) + 3, static_cast<uint16_t>(distance));
 }

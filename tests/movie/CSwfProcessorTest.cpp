@@ -355,3 +355,35 @@ TEST(Save, the_same_model_saves_repeatedly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A branch over a string the host grows past what a 16-bit distance reaches: the save
+// fails with "Movie corrupted." instead of writing a branch that lands nowhere.
+TEST(SaveToMemory, a_branch_that_can_no_longer_reach_its_target_fails_the_save) {
+  const Bytes pushed = {0x96, 4, 0, 0, 'a', 'b', 0};  // Push "ab"
+  const Bytes jump = {0x99, 2, 0, static_cast<uint8_t>(pushed.size()), 0};
+  const Bytes script = Cat({jump, pushed, Bytes{0x00}});
+  const Bytes movie = PlainMovie(Cat({TagRecord(12, script), TagRecord(1, {}), TagRecord(0, {})}));
+  for (const size_t length : {size_t{100}, size_t{40000}}) {
+    SCOPED_TRACE(length);
+    CSwfProcessor p;
+    p.hookContext = const_cast<size_t*>(&length);
+    p.HookString = [](CString& value, void* context) -> int32_t {
+      value = std::string(*static_cast<size_t*>(context), 'x').c_str();
+      return 1;
+    };
+    ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+    testing::internal::CaptureStderr();
+    const int error = ErrorOf([&] { p.SaveToMemory(0); });
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (length < 32000) {
+      EXPECT_EQ(error, -1) << err;
+    } else {
+      EXPECT_EQ(error, swf::kErrCorrupted);
+      EXPECT_NE(err.find("out of bounds"), std::string::npos) << err;
+    }
+  }
+}
+
+}  // namespace

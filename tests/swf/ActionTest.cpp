@@ -187,8 +187,8 @@ TEST(ActionBranch_FixUp, resolves_distances_and_reports_bad_labels) {
 }
 
 TEST(ActionBranch_FixUp, distance_limits) {
-  // 40000 bytes of records between a branch and its label cannot be reached; a jump
-  // of exactly 32767 bytes can.
+  // 40000 bytes of records between a branch and its label cannot be reached and fail the
+  // save; a jump of exactly 32767 bytes can.
   struct Case {
     size_t filler;
     bool reachable;
@@ -200,15 +200,22 @@ TEST(ActionBranch_FixUp, distance_limits) {
     unknown->SetRawOperands(Bytes(c.filler, 0xAA));
     list.Label("far");
     testing::internal::CaptureStderr();
-    const Bytes bytes = SaveList(list.list());
+    Bytes bytes;
+    int error = -1;
+    try {
+      bytes = SaveList(list.list());
+    } catch (const swf::Error& e) {
+      error = e.Code();
+    }
     const std::string err = testing::internal::GetCapturedStderr();
-    const int distance = static_cast<int16_t>(bytes[3] | bytes[4] << 8);
     if (c.reachable) {
       EXPECT_EQ(err, "");
-      EXPECT_EQ(distance, static_cast<int>(c.filler + 3));
+      ASSERT_GE(bytes.size(), 5u);
+      EXPECT_EQ(static_cast<int16_t>(bytes[3] | bytes[4] << 8), static_cast<int>(c.filler + 3));
     } else {
+      // The save fails rather than write a branch that goes nowhere.
       EXPECT_EQ(err, "ERROR: label \"far\" is out of bounds.\n");
-      EXPECT_EQ(distance, 0);
+      EXPECT_EQ(error, swf::kErrCorrupted);
     }
   }
 }
