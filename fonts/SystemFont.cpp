@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -222,6 +223,10 @@ bool LoadSystemFont(swf::TagFont& font, swf::TextDefinition& request) {
     if (!match) return false;
     path = match->file;
   } else {
+    // The name may come from the movie itself: a device or a pipe would block the
+    // process or feed it without end, so only plain files are opened.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) return false;
     path = name;
   }
   request.fontName = path;

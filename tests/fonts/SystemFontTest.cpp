@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -122,6 +125,22 @@ TEST(SystemFont_LoadSystemFont, opens_a_path_directly) {
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.font->GlyphCount(), 0);
   EXPECT_EQ(missing.font->GetName(), nullptr);
+}
+
+// A movie may name its font by any path: only plain files are opened, so a pipe (which
+// would block until a writer comes) or a device is not a font.
+TEST(SystemFont_LoadSystemFont, a_path_that_is_not_a_plain_file_is_not_opened) {
+  const auto fifo = std::filesystem::temp_directory_path() /
+                    ("tallis-font-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo.string(), std::string("/dev/zero"), std::string("/tmp/")}) {
+    SCOPED_TRACE(path);
+    Loaded l(path, u"x");
+    EXPECT_FALSE(l.ok);
+    EXPECT_EQ(l.font->GlyphCount(), 0);
+  }
+  std::filesystem::remove(fifo);
 }
 
 TEST(SystemFont_AddFaceGlyphs, skips_unmapped_characters_and_flags_wide_codes) {
