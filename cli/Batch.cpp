@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+
+#include "swf/Diagnostics.h"
 
 namespace {
 
@@ -37,6 +41,14 @@ class Progress {
     if (shown_ && (result || done_ == total_ || now - drawn_ >= std::chrono::milliseconds(100))) {
       Draw();
     }
+  }
+
+  // A diagnostic line of the model, printed above the bar.
+  void Message(const std::string& line) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Clear();
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (shown_) Draw();
   }
 
   // Removes the bar; returns the number of failed movies.
@@ -129,6 +141,11 @@ int RunBatch(const BatchOptions& options, const std::vector<std::string>& inputs
     }
     for (size_t i; (i = next.fetch_add(1)) < inputs.size();) {
       MovieResult result;
+      // Lines of movies processed side by side only make sense with the movie's name.
+      const std::string& input = inputs[i];
+      const swf::DiagnosticScope diagnostics([&progress, &input](std::string_view line) {
+        progress.Message("tallis: " + input + ": " + std::string(line));
+      });
       try {
         result = job ? job(inputs[i], outputs[i]) : MovieFailure{inputs[i], broken};
       } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 #include "swf/ActionURL.h"
 #include "swf/ActionUnknown.h"
 #include "swf/ActionWith.h"
+#include "swf/Diagnostics.h"
 #include "swf/TagDoAction.h"
 #include "swf/TagUnknown.h"
 #include "swf/Vectors.h"
@@ -213,14 +214,12 @@ void CSwfProcessor::ProcessDoAction(swf::TagBase* parent, int code) {
   if (state.faithful && state.rewritable) return;
   const char* name = code == 59 ? "DoInitAction" : "DoAction";
   if (state.rewritable && state.hostChanged) {
-    std::fprintf(stderr,
-                 "WARNING: %s tag at offset %zu: %s; rewritten with the substituted strings\n",
+    swf::Diagnose("WARNING: %s tag at offset %zu: %s; rewritten with the substituted strings\n",
                  name, tagStart_, state.reason.c_str());
     return;
   }
   if (state.hostChanged) {
-    std::fprintf(stderr,
-                 "WARNING: %s tag at offset %zu: %s; kept as it was, without its substitutions\n",
+    swf::Diagnose("WARNING: %s tag at offset %zu: %s; kept as it was, without its substitutions\n",
                  name, tagStart_, state.reason.c_str());
   }
   // Nothing the host asked for is lost: the tag goes back byte for byte.

@@ -7,6 +7,7 @@
 
 #include "platform/OleAuto.h"
 #include "swf/Compression.h"
+#include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 #include "swf/SimpleTags.h"
 #include "swf/TagSprite.h"
@@ -201,8 +202,7 @@ int CSwfProcessor::ReadTagHeader() {
   // A record cut off by the end of the data is incomplete: players stop before it, so the
   // walk ends there too rather than keeping a body that no longer matches its tag.
   if (tagLength_ > reader_.Remaining()) {
-    std::fprintf(stderr,
-                 "WARNING: tag %d at offset %zu declares %u bytes but only %zu remain; "
+    swf::Diagnose("WARNING: tag %d at offset %zu declares %u bytes but only %zu remain; "
                  "the walk stops before it\n",
                  code, tagStart_, tagLength_, reader_.Remaining());
     reader_.Seek(reader_.Limit());

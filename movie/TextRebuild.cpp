@@ -15,6 +15,7 @@
 #include "movie/CDefineText.h"
 #include "movie/CSwfProcessor.h"
 #include "platform/Encoding.h"
+#include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 #include "swf/TagEditText.h"
 #include "swf/TagFont.h"
@@ -247,8 +248,7 @@ void CSwfProcessor::RestoreFontsOfRawTexts() {
     if (!needed.count(id)) continue;
     const std::optional<uint16_t> fresh = UnusedId(ids);
     if (!fresh) {
-      std::fprintf(stderr,
-                   "WARNING: font %d is still used by texts kept as they were, but no "
+      swf::Diagnose("WARNING: font %d is still used by texts kept as they were, but no "
                    "character id is free for the rebuilt font\n",
                    id);
       continue;
@@ -300,8 +300,7 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
   // nothing is known of its glyphs yet, so it stays as it was rather than failing the load.
   for (const RawRun& run : runs) {
     if (run.fontId >= 0 && !FontInfoTable.Find(static_cast<uint32_t>(run.fontId))) {
-      std::fprintf(stderr,
-                   "WARNING: text at offset %zu uses font %d before its definition; "
+      swf::Diagnose("WARNING: text at offset %zu uses font %d before its definition; "
                    "kept as it was\n",
                    tagStart_, run.fontId);
       KeepRaw(parent);

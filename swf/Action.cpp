@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "swf/ActionLabel.h"
+#include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 #include "swf/Vectors.h"
 
@@ -79,14 +80,14 @@ void Action::Save(Data& data) {
     SaveActionList(*list, body);
     body.DropLastByte();  // a nested body has no End byte of its own
     if (body.ByteSize() >= kLengthLimit) {
-      std::fprintf(stderr, "ERROR: too many nested instructions; length overflow.\n");
+      Diagnose("ERROR: too many nested instructions; length overflow.\n");
       Raise(kErrCorrupted);
     }
   }
   Data operands;
   SaveOperands(operands, list ? body.ByteSize() : 0);
   if (operands.ByteSize() >= kLengthLimit) {
-    std::fprintf(stderr, "ERROR: too many operands in action 0x%02X; length overflow.\n",
+    Diagnose("ERROR: too many operands in action 0x%02X; length overflow.\n",
                  static_cast<unsigned>(code_));
     Raise(kErrCorrupted);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 
 namespace swf {
@@ -28,12 +29,12 @@ void ActionBranch::FixUp(Vectors& list, Data& data) {
   const char* name = label_ ? label_ : "";
   const Action* target = FindActionLabel(list, label_);
   if (!target) {
-    std::fprintf(stderr, "ERROR: couldn't find label \"%s\" in the list of actions.\n", name);
+    Diagnose("ERROR: couldn't find label \"%s\" in the list of actions.\n", name);
     return;
   }
   const int64_t distance = int64_t{target->Offset()} - Offset() - kBranchRecordSize;
   if (distance < INT16_MIN || distance > INT16_MAX) {
-    std::fprintf(stderr, "ERROR: label \"%s\" is out of bounds.\n", name);
+    Diagnose("ERROR: label \"%s\" is out of bounds.\n", name);
     // A distance of 0 would let the script fall through the branch: a saved movie that
     // runs differently, reported as a success.
     Raise(kErrCorrupted);

@@ -5,8 +5,8 @@
 
 namespace swf {
 
-// The distance is resolved from the label when the list is written. A label that is
-// missing or out of reach is reported on stderr and the distance is written as 0.
+// The distance is resolved from the label when the list is written. A missing label is
+// reported and the distance written as 0; a label out of 16-bit reach fails the save.
 class ActionBranch : public Action {
  public:
   // `code` is kActionJump or kActionIf.

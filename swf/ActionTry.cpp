@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "swf/Diagnostics.h"
+
 namespace swf {
 
 std::unique_ptr<Action> ActionTry::Clone() const {
@@ -29,7 +31,7 @@ void ActionTry::SaveOperands(Data& data, uint32_t bodySize) {
     for (const auto& [label, name] : {std::pair{catchStart, catchLabel_},
                                       std::pair{finallyStart, finallyLabel_}}) {
       if (!label) {
-        std::fprintf(stderr, "ERROR: couldn't find label \"%s\" in the list of actions.\n",
+        Diagnose("ERROR: couldn't find label \"%s\" in the list of actions.\n",
                      name);
       }
     }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "swf/Data.h"
+#include "swf/Diagnostics.h"
 #include "swf/Rectangle.h"
 
 namespace swf {
@@ -66,7 +67,7 @@ void Matrix::Save(Data& data) const {
   int32_t tx = translateX;
   int32_t ty = translateY;
   if (std::max(SignedBitSize(tx), SignedBitSize(ty)) > 31) {
-    std::fputs("ERROR: invalid matrix - translation too large.\n", stderr);
+    Diagnose("ERROR: invalid matrix - translation too large.\n");
     tx = std::clamp(tx, kMin31, kMax31);
     ty = std::clamp(ty, kMin31, kMax31);
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "swf/Data.h"
+#include "swf/Diagnostics.h"
 
 namespace swf {
 namespace {
@@ -69,11 +70,11 @@ bool Style::operator==(const Style& other) const {
 
 void Style::Save(Data& data, bool withAlpha, bool asMorph) const {
   if ((morph != 0) != asMorph) {
-    std::fputs("WARNING: a style is used with(out) morph information (not) for a DefineMorphShape.\n",
-               stderr);
+    Diagnose(
+        "WARNING: a style is used with(out) morph information (not) for a DefineMorphShape.\n");
   }
   if (usesTransparency && !withAlpha) {
-    std::fputs("WARNING: a style using transparency is saved using solid colors.\n", stderr);
+    Diagnose("WARNING: a style using transparency is saved using solid colors.\n");
   }
 
   switch (kind) {

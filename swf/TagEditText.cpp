@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Encoding.h"
+#include "swf/Diagnostics.h"
 #include "swf/TagFont.h"
 
 namespace swf {
@@ -55,8 +56,7 @@ int TagEditText::PrepareSave() {
     for (char16_t unit : units) {
       if (font_->FindGlyph(unit, 1, info)) continue;
       const std::string shown = platform::Utf16ToUtf8(std::u16string_view(&unit, 1));
-      std::fprintf(stderr,
-                   "ERROR: the character '%s' (%d) doesn't exist in the font named \"%s\".\n",
+      Diagnose("ERROR: the character '%s' (%d) doesn't exist in the font named \"%s\".\n",
                    shown.c_str(), int{unit}, font_->GetName() ? font_->GetName() : "");
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 
 namespace swf {
@@ -125,7 +126,7 @@ bool TagFont::FindGlyph(uint16_t code, uint8_t mark, glyph_info_t& info) {
 void TagFont::AddGlyph(uint16_t code, TagShape* shape, int32_t advance, int32_t glyphIndex) {
   int32_t position = 0;
   if (Locate(code, position) >= 0) {
-    std::fprintf(stderr, "WARNING: character 'u%hd' defined twice. Second instance ignored\n",
+    Diagnose("WARNING: character 'u%hd' defined twice. Second instance ignored\n",
                  static_cast<int16_t>(code));
     return;
   }
@@ -155,8 +156,7 @@ void TagFont::UseGlyphs(const char* selection, uint8_t mark) {
   // Characters are signed bytes: the list is meant for 7-bit text.
   auto use = [&](int code) {
     if (!FindGlyph(static_cast<uint16_t>(code), mark, info)) {
-      std::fprintf(stderr,
-                   "ERROR: the character '%c' (%d) doesn't exist in the font named \"%s\".\n", code,
+      Diagnose("ERROR: the character '%c' (%d) doesn't exist in the font named \"%s\".\n", code,
                    code, name_ ? name_ : "");
     }
   };

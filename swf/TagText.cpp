@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Encoding.h"
+#include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 #include "swf/TagFont.h"
 #include "swf/TagShape.h"
@@ -70,8 +71,7 @@ void TagText::SetColor(const Color& color) {
 void TagText::FlushSetup() {
   if (!pending_.AnySet()) return;
   if (records_.Count() == 0 && !pending_.hasFont) {
-    std::fputs("ERROR: the very first text record must be a setup with a font definition.\n",
-               stderr);
+    Diagnose("ERROR: the very first text record must be a setup with a font definition.\n");
   }
   auto* setup = AttachObject(new text_setup_t, sizeof(text_setup_t), "setup record in text tag");
   CopySetup(*setup, pending_);
@@ -81,7 +81,7 @@ void TagText::FlushSetup() {
 
 void TagText::AddText(std::u16string_view text, int32_t fixedAdvance) {
   if (records_.Count() == 0 && !pending_.AnySet()) {
-    std::fprintf(stderr, "ERROR: can't record the glyph/string \"%s\" without a font definition.\n",
+    Diagnose("ERROR: can't record the glyph/string \"%s\" without a font definition.\n",
                  platform::Utf16ToUtf8(text).c_str());
     return;
   }
@@ -148,8 +148,7 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
         advance = info.advance == kNoAdvance ? kNoAdvance
                                              : Saturate(int64_t{height} * info.advance / 1024);
       } else {
-        std::fprintf(stderr,
-                     "ERROR: the character '%s' (%d) doesn't exist in the font named \"%s\".\n",
+        Diagnose("ERROR: the character '%s' (%d) doesn't exist in the font named \"%s\".\n",
                      Printable(unit).c_str(), int{unit}, FontName(font));
         info.listIndex = 0;
         info.glyphNumber = 0;
@@ -158,8 +157,7 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
 
       if (info.empty && info.listIndex < 0) {
         if (advance == kNoAdvance) {
-          std::fprintf(stderr,
-                       "ERROR: the character '%s' (%d) doesn't have any advance information in "
+          Diagnose("ERROR: the character '%s' (%d) doesn't have any advance information in "
                        "font named \"%s\".\n",
                        Printable(unit).c_str(), int{unit}, FontName(font));
           advance = 0;
@@ -176,8 +174,7 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
       }
       if (entry->fixedAdvance != kNoAdvance) advance = entry->fixedAdvance;
       if (advance == kNoAdvance) {
-        std::fprintf(stderr,
-                     "ERROR: the character '%s' (%d) doesn't have any advance information (font: "
+        Diagnose("ERROR: the character '%s' (%d) doesn't have any advance information (font: "
                      "\"%s\").\n",
                      Printable(unit).c_str(), int{unit}, FontName(font));
         advance = 0;

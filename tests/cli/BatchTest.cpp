@@ -118,6 +118,26 @@ TEST(Batch_copy, goes_on_after_failing_movies_and_reports_them) {
   }
 }
 
+// Warnings of the model name the movie they are about, since movies run side by side.
+TEST(Batch_copy, warnings_name_their_movie) {
+  const auto in = FreshDir("batch-warn-in");
+  const auto out = FreshDir("batch-warn-out");
+  auto movies = GoodMovies(in);
+  // The last tag record declares more bytes than the file holds.
+  Bytes cut = testing_support::PlainMovie({0x40, 0x00, 0x88, 0x02, 1, 2, 3});
+  for (int i = 0; i < 4; ++i) cut[4 + i] = static_cast<uint8_t>(cut.size() >> (8 * i));
+  WriteFile(in / "cut.swf", cut);
+  movies.push_back((in / "cut.swf").string());
+  std::string err;
+  ASSERT_EQ(RunCommand(kCli + " copy --out-dir " + out.string() + " -j 2" + Join(movies),
+                       nullptr, &err),
+            0)
+      << err;
+  EXPECT_NE(err.find("tallis: " + (in / "cut.swf").string() + ": WARNING: tag 10 at offset"),
+            std::string::npos)
+      << err;
+}
+
 TEST(Batch_copy, one_worker_and_four_write_the_same_bytes) {
   const auto in = FreshDir("batch-jobs-in");
   auto movies = GoodMovies(in);
