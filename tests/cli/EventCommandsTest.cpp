@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "examples/SampleMovie.h"
+#include "movie/TextMovies.h"
 
 namespace {
 
@@ -44,6 +45,23 @@ TEST(Cli_list, a_missing_movie_is_reported_with_the_components_message) {
   std::string err;
   EXPECT_EQ(RunCommand(kCli + " list " + TempPath("nope.swf").string(), nullptr, &err), 1);
   EXPECT_NE(err.find("Cannot open movie file."), std::string::npos) << err;
+}
+
+// A text whose font cannot be loaded: the events seen so far are listed, then the
+// failure, with exit status 1.
+TEST(Cli_list, a_font_that_cannot_be_loaded_is_reported_after_the_events) {
+  text_movies::TextRun run;
+  run.fontId = 5;
+  run.glyphs = {0, 1};
+  const auto path = TempPath("events-no-font.swf");
+  testing_support::WriteFile(
+      path, text_movies::Movie(text_movies::Cat({text_movies::Font2(5, "/no/such/font.ttf", "Hi"),
+                                                 text_movies::Text(11, 7, {run})})));
+  std::string out;
+  std::string err;
+  EXPECT_EQ(RunCommand(kCli + " list " + path.string(), &out, &err), 1);
+  EXPECT_NE(out.find("\"event\":\"OnSubText\",\"Text\":\"Hi\""), std::string::npos) << out;
+  EXPECT_EQ(err, "tallis: " + path.string() + ": Cannot load font.\n");
 }
 
 TEST(Cli_apply, bad_rules_are_rejected_before_the_movie_is_touched) {
