@@ -50,6 +50,19 @@ int CountTags(swf::TagBase* first, const char* name, int code = -1) {
 
 const Bytes kFont = Font2(5, "DejaVu Sans", "Hello");  // glyphs H e l l o
 
+// A rebuilt text left unchanged reads back run for run: text, colour and position.
+void ExpectSameRuns(const Host& back, const Host& host) {
+  ASSERT_EQ(back.runs.size(), host.runs.size());
+  for (size_t i = 0; i < host.runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.runs[i].text, host.runs[i].text);
+    EXPECT_EQ(back.runs[i].color, host.runs[i].color);
+    EXPECT_EQ(back.runs[i].alpha, host.runs[i].alpha);
+    EXPECT_EQ(back.runs[i].x, host.runs[i].x);
+    EXPECT_EQ(back.runs[i].y, host.runs[i].y);
+  }
+}
+
 TextRun Styled(std::vector<uint32_t> glyphs, uint32_t color = 0xFF0000FF) {
   TextRun r;
   r.fontId = 5;
@@ -104,15 +117,7 @@ TEST(TextRebuild_Static, TwoRunsKeepTheirColoursWhenUnchanged) {
   EXPECT_EQ(host.runs[1].x, 600);
   EXPECT_EQ(host.runs[1].y, 300);  // an x offset alone leaves the line where it was
 
-  const Host back = ReadBack(processor.SaveToMemory(0));
-  ASSERT_EQ(back.runs.size(), 2u);
-  for (size_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(back.runs[i].text, host.runs[i].text);
-    EXPECT_EQ(back.runs[i].color, host.runs[i].color);
-    EXPECT_EQ(back.runs[i].alpha, host.runs[i].alpha);
-    EXPECT_EQ(back.runs[i].x, host.runs[i].x);
-  }
+  ExpectSameRuns(ReadBack(processor.SaveToMemory(0)), host);
 }
 
 TEST(TextRebuild_Static, TextsSharingAFontGetOneFontInPlaceOfTheOld) {
@@ -186,14 +191,7 @@ TEST(TextRebuild_Static, RunsWithoutOffsetsStartAtThePen) {
   EXPECT_EQ(host.runs[2].y, 600);
 
   // Rebuilt, each run keeps its own start instead of piling onto the first.
-  const Host back = ReadBack(processor.SaveToMemory(0));
-  ASSERT_EQ(back.runs.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(back.runs[i].text, host.runs[i].text);
-    EXPECT_EQ(back.runs[i].x, host.runs[i].x);
-    EXPECT_EQ(back.runs[i].y, host.runs[i].y);
-  }
+  ExpectSameRuns(ReadBack(processor.SaveToMemory(0)), host);
 }
 
 // The decisions for unusual static texts, and the answers that leave a text raw.
