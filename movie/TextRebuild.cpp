@@ -115,10 +115,14 @@ bool DefinesCharacter(int code) {
   }
 }
 
+movie::ByteReader BodyReader(const swf::TagUnknown& tag) {
+  return movie::ByteReader(
+      std::span<const uint8_t>(tag.Body(), static_cast<size_t>(std::max(tag.BodySize(), 0))));
+}
+
 // The fonts a text kept as it was draws with (DefineText, DefineText2, DefineEditText).
 void FontsOfRawText(const swf::TagUnknown& tag, std::set<uint16_t>& fonts) {
-  movie::ByteReader reader(
-      std::span<const uint8_t>(tag.Body(), static_cast<size_t>(std::max(tag.BodySize(), 0))));
+  movie::ByteReader reader = BodyReader(tag);
   reader.ReadU16();
   reader.ReadRect();
   if (tag.Code() == kTagDefineEditText) {
@@ -138,8 +142,7 @@ void FontsOfRawText(const swf::TagUnknown& tag, std::set<uint16_t>& fonts) {
 
 // The ids of imported characters (ImportAssets, ImportAssets2).
 void ImportedIds(const swf::TagUnknown& tag, std::set<uint16_t>& ids) {
-  movie::ByteReader reader(
-      std::span<const uint8_t>(tag.Body(), static_cast<size_t>(std::max(tag.BodySize(), 0))));
+  movie::ByteReader reader = BodyReader(tag);
   reader.ReadCString();  // URL
   if (tag.Code() == kTagImportAssets2) reader.ReadU16();  // reserved bytes
   const uint16_t count = reader.ReadU16();
