@@ -109,6 +109,9 @@ HRESULT ReadScalar(const VARIANT& v, Scalar& out) {
   if (byref && !v.byref) return E_INVALIDARG;
   if (base == VT_VARIANT) {
     if (!byref) return DISP_E_BADVARTYPE;
+    // A reference to a variant holds a value, not another reference to a variant; a
+    // chain (or a variant pointing at itself) would recurse without end.
+    if (v.pvarVal->vt == (VT_BYREF | VT_VARIANT)) return DISP_E_BADVARTYPE;
     return ReadScalar(*v.pvarVal, out);
   }
 #define TALLIS_VALUE(field, pfield) (byref ? *v.pfield : v.field)

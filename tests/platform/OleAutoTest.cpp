@@ -135,6 +135,20 @@ TEST(VariantChangeType, by_reference_sources_and_in_place) {
   ASSERT_EQ(VariantChangeType(out.Ptr(), &ref, 0, VT_I2), S_OK);
   EXPECT_EQ(out->iVal, 7);
 
+  // A reference to a variant holding the number is followed once; a reference to a
+  // variant that refers to itself is refused instead of followed for ever.
+  VARIANT holder;
+  VariantInit(&holder);
+  holder.vt = VT_BYREF | VT_VARIANT;
+  holder.pvarVal = &ref;
+  ASSERT_EQ(VariantChangeType(out.Ptr(), &holder, 0, VT_I4), S_OK);
+  EXPECT_EQ(out->lVal, 7);
+  VARIANT loop;
+  VariantInit(&loop);
+  loop.vt = VT_BYREF | VT_VARIANT;
+  loop.pvarVal = &loop;
+  EXPECT_EQ(VariantChangeType(out.Ptr(), &loop, 0, VT_I4), DISP_E_BADVARTYPE);
+
   // Converting a string in place frees the old one (a leak would show under the sanitizer).
   Variant v;
   v->vt = VT_BSTR;
