@@ -188,7 +188,7 @@ TEST(Batch_usage, bad_combinations_exit_2_and_write_nothing) {
       {"apply" + dir + " " + movies[0] + " " + rules + " -o " + (out / "x.swf").string(),
        "--output"},
       {"apply " + movies[0] + " " + rules, "--output"},
-      {"apply" + dir + " " + movies[0], ""},
+      {"apply" + dir + " " + movies[0], "FILES"},
       {"apply --out-dir " + in.string() + " " + movies[1] + " " + rules, "overwrite"},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "examples/SampleMovie.h"
@@ -34,11 +36,15 @@ TEST(Cli_list, prints_one_json_object_per_event) {
   std::string err;
   ASSERT_EQ(RunCommand(kCli + " list --export-table " + Sample(), &out, &err), 0) << err;
   std::istringstream lines(out);
+  std::vector<std::string> events;
   for (std::string line; std::getline(lines, line);) {
     const auto j = nlohmann::json::parse(line);
     ASSERT_TRUE(j.is_object());
-    EXPECT_TRUE(j["event"].is_string()) << line;
+    ASSERT_TRUE(j["event"].is_string()) << line;
+    events.push_back(j["event"]);
   }
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "OnSubBackgroundColor");
 }
 
 TEST(Cli_list, a_missing_movie_is_reported_with_the_components_message) {
