@@ -279,7 +279,9 @@ void CSwfProcessor::ProcessTags(int nested, swf::TagBase* parent) {
 }
 
 void CSwfProcessor::ProcessSprite(swf::TagBase* parent) {
-  if (spriteDepth_ >= kMaxSpriteDepth) {
+  // Too deep to walk, or too short to hold its id and frame count (whose bytes would be
+  // taken from the next tag): kept as it is.
+  if (spriteDepth_ >= kMaxSpriteDepth || tagLength_ < 4) {
     KeepRaw(parent);
     return;
   }

@@ -158,6 +158,19 @@ TEST(ProcessTags, walk_ends_at_end_tag_or_end_of_data) {
   EXPECT_EQ(b.Model().Children()->Next(), nullptr);
 }
 
+// A sprite body too short for its id and frame count must not borrow the next tag's bytes.
+TEST(ProcessTags, a_sprite_shorter_than_its_header_is_kept_as_it_is) {
+  for (const Bytes& body : {Bytes{}, Bytes{5, 0}, Bytes{5, 0, 1}}) {
+    SCOPED_TRACE(body.size());
+    const Bytes movie = PlainMovie(
+        Cat({TagRecord(39, body), TagRecord(9, {0x11, 0x22, 0x33}), kShowFrame, kEnd}));
+    CSwfProcessor p;
+    ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+    EXPECT_STREQ(p.Model().Children()->Name(), "unknown");
+    EXPECT_EQ(p.SaveToMemory(0), movie);
+  }
+}
+
 TEST(ProcessTags, sprites_are_walked_into_their_own_timeline) {
   // Sprite 5 declares 2 frames: a raw tag, ShowFrame, a raw tag, End.
   const Bytes inner = Cat({TagRecord(26, {0x02, 1, 0, 1, 0}), kShowFrame,
