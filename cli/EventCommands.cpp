@@ -51,15 +51,14 @@ Example:
     "OnSubImage": [{"id": 12, "set": {"image": "logo.png", "Quality": 90}}]
   })";
 
-int Fail(const std::string& what, const std::string& message) {
-  std::fprintf(stderr, "tallis: %s: %s\n", what.c_str(), message.c_str());
-  return 1;
+// Null for text that is not UTF-8 (or when memory runs out).
+BStr ToBstr(const std::string& utf8) {
+  const auto wide = platform::Utf8ToUtf16(utf8);
+  if (!wide) return BStr();
+  return BStr::Attach(SysAllocStringLen(wide->data(), static_cast<UINT>(wide->size())));
 }
 
-BStr ToBstr(const std::string& utf8) {
-  const auto wide = platform::Utf8ToUtf16(utf8).value_or(std::u16string());
-  return BStr::Attach(SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size())));
-}
+constexpr char kNotUtf8[] = "the name is not valid UTF-8";
 
 // The message the component left for a failed call.
 std::string LastError(HRESULT hr) {
@@ -160,7 +159,11 @@ class Session {
                                   ComPtr<IDispatch> sink) {
     if (FAILED(CreateTallis(tallis_.Put()))) return "cannot create the component";
     tallis_->put_GetExportTable(o.exportTable ? VARIANT_TRUE : VARIANT_FALSE);
-    if (o.banner) tallis_->put_Banner(ToBstr(*o.banner).Get());
+    if (o.banner) {
+      const BStr banner = ToBstr(*o.banner);
+      if (!banner.Get()) return "--banner: " + std::string(kNotUtf8);
+      if (FAILED(tallis_->put_Banner(banner.Get()))) return "out of memory";
+    }
     if (o.bannerScale) tallis_->put_BannerScale(*o.bannerScale);
     if (mask) tallis_->put_BannerMask(*mask);
     if (o.bannerAlpha) tallis_->put_BannerAlpha(*o.bannerAlpha);
@@ -172,13 +175,13 @@ class Session {
         FAILED(point->Advise(sink.Get(), &cookie_))) {
       return "cannot connect to the component's events";
     }
-    point_ = std::move(point);
-    sink_ = std::move(sink);
+    point_ = std::move(point);  // the connection point holds the sink until Unadvise
     return {};
   }
 
   MovieResult Load(const std::string& movie) {
     const BStr path = ToBstr(movie);
+    if (!path.Get()) return MovieFailure{movie, kNotUtf8};
     const HRESULT hr = tallis_->load(path.Get());
     if (FAILED(hr)) return MovieFailure{movie, LastError(hr)};
     return {};
@@ -186,6 +189,7 @@ class Session {
 
   MovieResult Save(const std::string& output, bool compress) {
     const BStr out = ToBstr(output);
+    if (!out.Get()) return MovieFailure{output, kNotUtf8};
     const HRESULT hr = tallis_->save(out.Get(), compress ? 1 : 0);
     if (FAILED(hr)) return MovieFailure{output, LastError(hr)};
     return {};
@@ -193,7 +197,6 @@ class Session {
 
  private:
   ComPtr<ITallis> tallis_;
-  ComPtr<IDispatch> sink_;
   ComPtr<IConnectionPoint> point_;
   DWORD cookie_ = 0;
 };
@@ -202,7 +205,7 @@ class Session {
 bool CheckMask(const EventCommandOptions& o, std::optional<LONG>& mask) {
   if (!o.bannerMask) return true;
   mask = ParseMask(*o.bannerMask);
-  if (!mask) Fail("--banner-mask", "expected a number such as 0xBBGGRR or -1");
+  if (!mask) Report({"--banner-mask", "expected a number such as 0xBBGGRR or -1"});
   return mask.has_value();
 }
 
@@ -274,7 +277,7 @@ int RunList(const EventCommandOptions& options) {
   showTexts.Add("OnBeforeSubText", Rule{});
   ComPtr<IDispatch> sink;
   if (FAILED(CRulesSink::CreateInstance(showTexts, PrintEvent, sink.Put()))) {
-    return Fail(options.movie, "out of memory");
+    return Report({options.movie, "out of memory"});
   }
   Session session;
   MovieResult result;
@@ -290,7 +293,7 @@ int RunList(const EventCommandOptions& options) {
 int RunApply(const EventCommandOptions& options) {
   SubstitutionRules rules;
   if (const std::string problem = ReadRules(options.rules, rules); !problem.empty()) {
-    return Fail(options.rules, problem);
+    return Report({options.rules, problem});
   }
   std::optional<LONG> mask;
   if (!CheckMask(options, mask)) return 1;

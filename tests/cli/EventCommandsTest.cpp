@@ -70,6 +70,14 @@ TEST(Cli_list, a_font_that_cannot_be_loaded_is_reported_after_the_events) {
   EXPECT_EQ(err, "tallis: " + path.string() + ": Cannot load font.\n");
 }
 
+// File names reach the component as UTF-16; a name that is not UTF-8 is said to be so
+// rather than passed on as an empty name.
+TEST(Cli_list, a_movie_name_that_is_not_utf8_is_reported) {
+  std::string err;
+  EXPECT_EQ(RunCommand(kCli + " list \"$(printf '\\377')x.swf\"", nullptr, &err), 1);
+  EXPECT_EQ(err, "tallis: \xFFx.swf: the name is not valid UTF-8\n");
+}
+
 TEST(Cli_apply, bad_rules_are_rejected_before_the_movie_is_touched) {
   const struct {
     const char* json;
