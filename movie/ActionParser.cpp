@@ -168,12 +168,12 @@ std::string CSwfProcessor::ReadActionString(ActionParseState& state) {
   return ModelString(bytes);
 }
 
-bool CSwfProcessor::OfferString(HookStringFn hook, std::string& text, ActionParseState& state) {
+bool CSwfProcessor::OfferString(HookStringFn hook, std::string& text, ActionParseState* state) {
   if (!hook) return false;
   CString value(text);
   if (!hook(value, hookContext)) return false;
   if (text != value.c_str()) {
-    state.hostChanged = true;
+    if (state) state->hostChanged = true;
     text = value.c_str();
   }
   return true;
@@ -286,7 +286,7 @@ void CSwfProcessor::ParseActions(
         const uint16_t count = reader_.ReadU16();
         for (unsigned i = 0; i < count && !reader_.Overrun(); ++i) {
           std::string text = ReadActionString(state);
-          OfferString(HookString, text, state);
+          OfferString(HookString, text, &state);
           record->AddPoolString(text.c_str());
         }
         add(std::move(record));
@@ -294,7 +294,7 @@ void CSwfProcessor::ParseActions(
       }
       case 0x8B: {  // SetTarget
         std::string target = ReadActionString(state);
-        OfferString(HookSetTarget, target, state);
+        OfferString(HookSetTarget, target, &state);
         auto record = std::make_unique<swf::ActionSetTarget>(owner);
         record->SetTarget(target.c_str());
         add(std::move(record));
@@ -302,7 +302,7 @@ void CSwfProcessor::ParseActions(
       }
       case 0x8C: {  // GoToLabel
         std::string label = ReadActionString(state);
-        OfferString(HookGotoFrame, label, state);
+        OfferString(HookGotoFrame, label, &state);
         auto record = std::make_unique<swf::ActionGoto>(owner);
         record->SetLabel(label.c_str());
         add(std::move(record));
@@ -340,12 +340,12 @@ void CSwfProcessor::ParseActions(
         if (code == 0x9B) {
           auto fn = std::make_unique<swf::ActionFunction>(owner);
           std::string name = ReadActionString(state);
-          OfferString(HookFunctionName, name, state);
+          OfferString(HookFunctionName, name, &state);
           fn->SetName(name.c_str());
           const uint16_t count = reader_.ReadU16();
           for (unsigned i = 0; i < count && !reader_.Overrun(); ++i) {
             std::string parameter = ReadActionString(state);
-            OfferString(HookParameterName, parameter, state);
+            OfferString(HookParameterName, parameter, &state);
             fn->AddParameter(parameter.c_str());
           }
           bodySize = reader_.ReadU16();
@@ -354,7 +354,7 @@ void CSwfProcessor::ParseActions(
         } else if (code == 0x8E) {
           auto fn = std::make_unique<swf::ActionFunction2>(owner);
           std::string name = ReadActionString(state);
-          OfferString(HookFunctionName, name, state);
+          OfferString(HookFunctionName, name, &state);
           fn->SetName(name.c_str());
           const uint16_t count = reader_.ReadU16();
           fn->SetRegisterCount(reader_.ReadU8());
@@ -362,7 +362,7 @@ void CSwfProcessor::ParseActions(
           for (unsigned i = 0; i < count && !reader_.Overrun(); ++i) {
             const uint8_t reg = reader_.ReadU8();
             std::string parameter = ReadActionString(state);
-            OfferString(HookParameterName, parameter, state);
+            OfferString(HookParameterName, parameter, &state);
             fn->AddParameter(reg, parameter.c_str());
           }
           bodySize = reader_.ReadU16();
@@ -469,7 +469,7 @@ void CSwfProcessor::ParsePush(swf::TagBase*, swf::ActionPushData& push, size_t e
     switch (type) {
       case 0: {
         std::string text = ReadActionString(state);
-        OfferString(HookString, text, state);
+        OfferString(HookString, text, &state);
         push.AddString(text.c_str());
         break;
       }

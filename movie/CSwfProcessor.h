@@ -171,8 +171,10 @@ class CSwfProcessor {
   // A string of the stream, as the model keeps it (converted from Windows-1252 for movies
   // below version 6). Sets `state` unfaithful when the record ends before its terminator.
   std::string ReadActionString(movie::ActionParseState& state);
-  // Offers `text` to a string hook; true when the host substituted it.
-  bool OfferString(HookStringFn hook, std::string& text, movie::ActionParseState& state);
+  // Offers `text` to a string hook; true when the host substituted it. A script's `state`
+  // learns whether the text really changed.
+  bool OfferString(HookStringFn hook, std::string& text,
+                   movie::ActionParseState* state = nullptr);
   void ProcessFrameLabel(swf::TagBase* parent);
   void ProcessBackgroundColor(swf::TagBase* parent);
   void ProcessPlaceObject(swf::TagBase* parent, int code);

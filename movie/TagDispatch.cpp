@@ -8,19 +8,6 @@
 #include "swf/SimpleTags.h"
 #include "swf/TagUnknown.h"
 
-namespace {
-
-// Offers `text` to a string hook; returns true and the new text when the host substituted.
-bool Offer(HookStringFn hook, void* context, std::string& text) {
-  if (!hook) return false;
-  CString value(text);
-  if (!hook(value, context)) return false;
-  text = value.c_str();
-  return true;
-}
-
-}  // namespace
-
 void CSwfProcessor::ProcessFrameLabel(swf::TagBase* parent) {
   const size_t outer = reader_.SetLimit(tagEnd_);
   const std::string_view stored = reader_.ReadCString();
@@ -35,7 +22,7 @@ void CSwfProcessor::ProcessFrameLabel(swf::TagBase* parent) {
   }
   const std::string read = (anchor ? "#" : "") + ModelString(stored);
   std::string value = read;
-  const bool substitute = Offer(HookFrameLabel, hookContext, value);
+  const bool substitute = OfferString(HookFrameLabel, value);
   // A label of an old movie converted to UTF-8 is rewritten even when the host kept it.
   const bool converted = ModelString(stored) != stored;
   if ((substitute && value != read) || converted) {
@@ -90,7 +77,7 @@ void CSwfProcessor::ProcessPlaceObject(swf::TagBase* parent, int code) {
 
   std::string name = ModelString(stored);
   const bool converted = name != stored;
-  const bool substitute = Offer(HookClipName, hookContext, name);
+  const bool substitute = OfferString(HookClipName, name);
   if (!substitute && !converted) {
     KeepRaw(parent);
     return;
