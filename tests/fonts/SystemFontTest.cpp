@@ -246,7 +246,7 @@ TEST(SystemFont_AddFaceKerning, copies_pairs_between_glyphs_of_the_font) {
 
   // Loading the font again for a second text adds no pair twice.
   const int32_t pairs = l.font->KernCount();
-  fonts::LoadSystemFont(*l.font, l.request);
+  ASSERT_TRUE(fonts::LoadSystemFont(*l.font, l.request));
   EXPECT_EQ(l.font->KernCount(), pairs);
 }
 

@@ -72,7 +72,7 @@ TEST(TagDispatch_fonts, every_font_definition_fills_the_font_table) {
     EXPECT_EQ(record->codes, e.codes);
   }
   // The tags themselves go back unchanged.
-  EXPECT_EQ(p.SaveToMemory(0).size(), Movie(tags).size());
+  EXPECT_EQ(p.SaveToMemory(0), Movie(tags));
 }
 
 TEST(TagDispatch_CSMTextSettings, renderer_bits_are_cleared_only_for_rebuilt_texts) {
