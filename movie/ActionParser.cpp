@@ -2,7 +2,6 @@
 // replaceable string is offered to the host.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "movie/CSwfProcessor.h"
 #include "platform/Encoding.h"
@@ -21,7 +20,6 @@
 #include "swf/ActionWith.h"
 #include "swf/Diagnostics.h"
 #include "swf/TagDoAction.h"
-#include "swf/TagUnknown.h"
 #include "swf/Vectors.h"
 
 namespace {
@@ -234,11 +232,8 @@ void CSwfProcessor::ParseActions(
   const size_t start = reader_.Position();
   for (;;) {
     const size_t position = reader_.Position();
-    if (kind != kKindTag && position >= start + bound) {
-      add(std::make_unique<swf::ActionLabel>(owner, LabelAt(position).c_str()));
-      return;
-    }
     add(std::make_unique<swf::ActionLabel>(owner, LabelAt(position).c_str()));
+    if (kind != kKindTag && position >= start + bound) return;
     if (reader_.AtEnd()) {
       // The stream stops at the end of its tag (or body) without an End record.
       if (kind == kKindTag) state.Unfaithful("the byte code has no End record");
@@ -310,7 +305,7 @@ void CSwfProcessor::ParseActions(
       }
       case 0x96: {  // Push
         auto record = std::make_unique<swf::ActionPushData>(owner);
-        ParsePush(owner, *record, end, state);
+        ParsePush(*record, end, state);
         add(std::move(record));
         break;
       }
@@ -462,8 +457,7 @@ void CSwfProcessor::ParseActions(
   }
 }
 
-void CSwfProcessor::ParsePush(swf::TagBase*, swf::ActionPushData& push, size_t end,
-                              ActionParseState& state) {
+void CSwfProcessor::ParsePush(swf::ActionPushData& push, size_t end, ActionParseState& state) {
   while (reader_.Position() < end && !reader_.Overrun()) {
     const uint8_t type = reader_.ReadU8();
     switch (type) {

@@ -257,7 +257,7 @@ void CSwfProcessor::ProcessTags(int nested, swf::TagBase* parent) {
         break;
       case 48:  // DefineFont2
       case 75:  // DefineFont3
-        ProcessFont2(code);
+        ProcessFont2();
         KeepRaw(parent);
         break;
       case 74:  // CSMTextSettings

@@ -166,8 +166,7 @@ class CSwfProcessor {
   void ParseActions(swf::TagBase* owner, swf::Vectors& list,
                     const std::function<swf::Action*(std::unique_ptr<swf::Action>)>& add,
                     int kind, size_t bound, movie::ActionParseState& state, int depth);
-  void ParsePush(swf::TagBase* owner, swf::ActionPushData& push, size_t end,
-                 movie::ActionParseState& state);
+  void ParsePush(swf::ActionPushData& push, size_t end, movie::ActionParseState& state);
   // A string of the stream, as the model keeps it (converted from Windows-1252 for movies
   // below version 6). Sets `state` unfaithful when the record ends before its terminator.
   std::string ReadActionString(movie::ActionParseState& state);
@@ -179,7 +178,7 @@ class CSwfProcessor {
   void ProcessBackgroundColor(swf::TagBase* parent);
   void ProcessPlaceObject(swf::TagBase* parent, int code);
   void ProcessFontInfo(int code);
-  void ProcessFont2(int code);
+  void ProcessFont2();
   void ProcessCSMTextSettings(swf::TagBase* parent);
   // DefineText, DefineText2 and DefineEditText: rebuilt with a system font when the host
   // asks for it, else (or when the record is damaged) kept raw.

@@ -118,7 +118,7 @@ void CSwfProcessor::ProcessFontInfo(int code) {
   reader_.ClearOverrun();
 }
 
-void CSwfProcessor::ProcessFont2(int) {
+void CSwfProcessor::ProcessFont2() {
   const size_t outer = reader_.SetLimit(tagEnd_);
   auto record = std::make_unique<FontInfoRecord>();
   record->fontId = reader_.ReadU16();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstdio>
 
 #include "swf/ActionLabel.h"
 #include "swf/Diagnostics.h"

@@ -1,7 +1,5 @@
 #include "swf/ActionBranch.h"
 
-#include <cstdio>
-
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 

@@ -1,6 +1,5 @@
 #include "swf/ActionTry.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "swf/Diagnostics.h"

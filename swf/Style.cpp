@@ -1,7 +1,6 @@
 #include "swf/Style.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "swf/Data.h"
 #include "swf/Diagnostics.h"

@@ -1,7 +1,6 @@
 #include "swf/TagEditText.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "platform/Encoding.h"

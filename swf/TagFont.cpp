@@ -1,7 +1,6 @@
 #include "swf/TagFont.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "swf/Diagnostics.h"

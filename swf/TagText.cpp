@@ -1,7 +1,6 @@
 #include "swf/TagText.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 

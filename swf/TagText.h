@@ -12,6 +12,7 @@
 #include "swf/Matrix.h"
 #include "swf/Rectangle.h"
 #include "swf/TagBase.h"
+#include "swf/TagFont.h"
 #include "swf/Vectors.h"
 
 namespace swf {
@@ -53,7 +54,9 @@ struct TextDefinition {
 
 class TagText : public TagBaseID {
  public:
-  static constexpr int32_t kNoAdvance = std::numeric_limits<int32_t>::min();
+  // One marker for "no advance given" throughout: definitions, texts and fonts.
+  static constexpr int32_t kNoAdvance = TextDefinition::kNoAdvance;
+  static_assert(kNoAdvance == TagFont::kNoAdvance);
 
   struct text_define_t : ItemBase {
     explicit text_define_t(int32_t what) : what(what) {}
