@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -212,13 +213,20 @@ bool LoadSystemFont(swf::TagFont& font, swf::TextDefinition& request) {
   if (!library) return false;
 
   std::string name = request.fontName;
-  if (IsSystemFaceName(name)) name = SystemFaceName();
+  std::optional<std::string> systemFace;  // asked for once, when needed
+  auto defaultFace = [&systemFace]() -> const std::string& {
+    if (!systemFace) systemFace = SystemFaceName();
+    return *systemFace;
+  };
+  if (IsSystemFaceName(name)) name = defaultFace();
   std::string path;
   if (name.find('/') == std::string::npos) {
-    auto match = name.empty() ? std::nullopt : FindFontFile(name, request.bold, request.italic);
-    if (!match) {
-      const std::string fallback = SystemFaceName();
-      if (!fallback.empty()) match = FindFontFile(fallback, request.bold, request.italic);
+    // Listing the installed faces is the costly part of a lookup: once per text.
+    const std::vector<FontCandidate> faces = InstalledFaces();
+    auto match = name.empty() ? std::nullopt
+                              : MatchFontFile(faces, name, request.bold, request.italic);
+    if (!match && !defaultFace().empty() && defaultFace() != name) {
+      match = MatchFontFile(faces, defaultFace(), request.bold, request.italic);
     }
     if (!match) return false;
     path = match->file;
