@@ -141,12 +141,16 @@ STDMETHODIMP CRulesSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
   }
   IDispatch* proxy = pDispParams->rgvarg[0].pdispVal;
   try {
+    const std::span<const Rule> rules = rules_.For(event->id);
     EventRecord seen{event->name, {}};
-    for (const EventProperty& p : event->properties) {
-      if (auto value = GetProperty(proxy, p.name)) seen.properties.emplace_back(p.name, *value);
+    // Reading a property costs a call and two conversions: only for rules or a listener.
+    if (listener_ || !rules.empty()) {
+      for (const EventProperty& p : event->properties) {
+        if (auto value = GetProperty(proxy, p.name)) seen.properties.emplace_back(p.name, *value);
+      }
     }
     bool answered = false;
-    for (const Rule& rule : rules_.For(event->id)) {
+    for (const Rule& rule : rules) {
       if (!Matches(rule, *event, seen)) continue;
       // NeedSub first, so that a rule may still set it to something else.
       if (event->hasNeedSub) PutProperty(proxy, "NeedSub", VT_I4, int64_t{1});
