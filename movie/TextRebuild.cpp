@@ -184,13 +184,7 @@ std::optional<uint16_t> UnusedId(const std::set<uint16_t>& ids) {
 
 std::string Narrow(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
 
-std::u16string Wide(const char* text) {
-  if (auto wide = platform::Utf8ToUtf16(text ? text : "")) return *std::move(wide);
-  // Not UTF-8 after all: keep each byte as its own character rather than lose the text.
-  std::u16string bytes;
-  for (const char* p = text; *p; ++p) bytes.push_back(static_cast<uint8_t>(*p));
-  return bytes;
-}
+std::u16string Wide(const char* text) { return platform::Utf8ToUtf16OrBytes(text ? text : ""); }
 
 uint16_t Height(int32_t height) {
   return static_cast<uint16_t>(height < 0 ? 0 : height > 0xFFFF ? 0xFFFF : height);

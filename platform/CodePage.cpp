@@ -22,31 +22,9 @@ int Fail(DWORD code) {
   return 0;
 }
 
-// One code point of `text` at `i`, or U+FFFD for a malformed byte (which is consumed alone,
-// so the following bytes get their own chance).
-char32_t DecodeLenient(std::string_view text, size_t& i, bool& malformed) {
-  const int32_t c = platform::DecodeUtf8(text, i);
-  if (c >= 0) return static_cast<char32_t>(c);
-  malformed = true;
-  ++i;
-  return 0xFFFD;
-}
-
 std::optional<std::u16string> Utf8ToWide(std::string_view text, bool strict) {
-  std::u16string out;
-  out.reserve(text.size());
-  bool malformed = false;
-  for (size_t i = 0; i < text.size();) {
-    const char32_t c = DecodeLenient(text, i, malformed);
-    if (malformed && strict) return std::nullopt;
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 | ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 | ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
+  if (strict) return platform::Utf8ToUtf16(text);
+  return platform::Utf8ToUtf16Lenient(text);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
-
+// Decodes the code point starting at text[i] and moves i past it; -1 (i unchanged) when
+// the bytes there are not well-formed UTF-8.
 int32_t DecodeUtf8(std::string_view text, size_t& i) {
   const auto b0 = static_cast<uint8_t>(text[i]);
   if (b0 < 0x80) {
@@ -61,6 +61,17 @@ int32_t DecodeUtf8(std::string_view text, size_t& i) {
   return static_cast<int32_t>(c);
 }
 
+void AppendUtf16(std::u16string& out, char32_t c) {
+  if (c >= 0x10000) {
+    const char32_t v = c - 0x10000;
+    out += static_cast<char16_t>(0xD800 | (v >> 10));
+    out += static_cast<char16_t>(0xDC00 | (v & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(c);
+  }
+}
+
+}  // namespace
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
   std::u16string out;
@@ -68,15 +79,31 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const int32_t c = DecodeUtf8(text, i);
     if (c < 0) return std::nullopt;
-    if (c >= 0x10000) {
-      const char32_t v = static_cast<char32_t>(c) - 0x10000;
-      out += static_cast<char16_t>(0xD800 | (v >> 10));
-      out += static_cast<char16_t>(0xDC00 | (v & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
+    AppendUtf16(out, static_cast<char32_t>(c));
   }
   return out;
+}
+
+std::u16string Utf8ToUtf16Lenient(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const int32_t c = DecodeUtf8(text, i);
+    if (c >= 0) {
+      AppendUtf16(out, static_cast<char32_t>(c));
+      continue;
+    }
+    ++i;
+    out += u'\uFFFD';
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16OrBytes(std::string_view text) {
+  if (auto wide = Utf8ToUtf16(text)) return *std::move(wide);
+  std::u16string bytes;
+  for (const unsigned char byte : text) bytes.push_back(byte);
+  return bytes;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -8,13 +8,17 @@
 
 namespace platform {
 
-// Decodes the code point starting at text[i] and moves i past it; -1 (i unchanged) when
-// the bytes there are not well-formed UTF-8.
-int32_t DecodeUtf8(std::string_view text, size_t& i);
-
 // Strict UTF-8 to UTF-16. Empty optional when the bytes are not well-formed UTF-8
 // (overlongs, encoded surrogates and values beyond U+10FFFF are rejected).
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
+
+// Lenient UTF-8 to UTF-16: each malformed byte becomes U+FFFD on its own, so the bytes
+// after it are decoded normally.
+std::u16string Utf8ToUtf16Lenient(std::string_view text);
+
+// UTF-8 to UTF-16, or, for text that is not UTF-8 after all, each byte as its own
+// character: nothing of the text is lost.
+std::u16string Utf8ToUtf16OrBytes(std::string_view text);
 
 // UTF-16 to UTF-8. A surrogate pair becomes one four-byte sequence; a lone surrogate is
 // written as U+FFFD so the output is always well-formed.

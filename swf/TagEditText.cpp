@@ -44,15 +44,8 @@ int TagEditText::PrepareSave() {
   // be edited in the player. The model's strings are UTF-8, so they are looked up by
   // character rather than by byte.
   if (initialText_) {
-    const std::string_view text(initialText_);
-    std::u16string units;
-    if (auto wide = platform::Utf8ToUtf16(text)) {
-      units = std::move(*wide);
-    } else {
-      for (unsigned char byte : text) units.push_back(byte);
-    }
     TagFont::glyph_info_t info;
-    for (char16_t unit : units) {
+    for (char16_t unit : platform::Utf8ToUtf16OrBytes(initialText_)) {
       if (font_->FindGlyph(unit, 1, info)) continue;
       const std::string shown = platform::Utf16ToUtf8(std::u16string_view(&unit, 1));
       Diagnose("ERROR: the character '%s' (%d) doesn't exist in the font named \"%s\".\n",

@@ -1,4 +1,5 @@
 #include "platform/CodePage.h"
+#include "platform/Encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,17 @@ TEST(CodePage, windows_1252) {
   EXPECT_EQ(WideCharToMultiByte(CP_WINDOWS_1252, 0, u"a\u65b0", 2, out, 4, "#", &used), 2);
   EXPECT_EQ(std::string(out, 2), "a#");
   EXPECT_TRUE(used);
+}
+
+}  // namespace
+
+namespace {
+
+// Text that is not UTF-8 keeps every byte, as a character of the same value.
+TEST(Encoding, utf8_or_bytes_loses_nothing) {
+  EXPECT_EQ(platform::Utf8ToUtf16OrBytes("caf\xC3\xA9"), u"caf\u00E9");
+  EXPECT_EQ(platform::Utf8ToUtf16OrBytes("caf\xE9!"), u"caf\u00E9!");
+  EXPECT_EQ(platform::Utf8ToUtf16Lenient("a\xE9" "b"), u"a\uFFFDb");
 }
 
 }  // namespace
