@@ -98,9 +98,7 @@ void Action::Save(Data& data) {
 }
 
 void Action::StoreString(char*& slot, const char* text) {
-  char* copy = StrDup(text);
-  FreeBlock(slot);
-  slot = copy;
+  ReplaceString(slot, text ? text : "");
 }
 
 Action* Action::Adopt(Vectors& list, std::unique_ptr<Action> action) {

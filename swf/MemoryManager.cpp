@@ -142,6 +142,12 @@ char* MemoryManager::StrDup(const char* text) {
   return copy;
 }
 
+void MemoryManager::ReplaceString(char*& slot, const char* text) {
+  char* copy = text ? StrDup(text) : nullptr;
+  FreeBlock(slot);
+  slot = copy;
+}
+
 char16_t* MemoryManager::StrDup(const char16_t* text) {
   size_t length = 0;
   if (text) {

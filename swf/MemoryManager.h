@@ -72,6 +72,9 @@ class MemoryManager {
   // Copies in blocks of this manager; a null text yields an empty string.
   char* StrDup(const char* text);
   char16_t* StrDup(const char16_t* text);
+  // Puts a copy of `text` (null stays null) in `slot`, freeing the block it held; the copy
+  // is made first, so a failure leaves the old string in place.
+  void ReplaceString(char*& slot, const char* text);
 
   // Number of live blocks and objects (diagnostics and tests).
   size_t BlockCount() const;

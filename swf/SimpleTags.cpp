@@ -18,9 +18,7 @@ TagFrameLabel::TagFrameLabel(TagBase* parent, const char* label) : TagBase("fram
 }
 
 void TagFrameLabel::SetFrameLabel(const char* label) {
-  char* copy = label ? StrDup(label) : nullptr;
-  FreeBlock(label_);
-  label_ = copy;
+  ReplaceString(label_, label);
 }
 
 int TagFrameLabel::PrepareSave() {

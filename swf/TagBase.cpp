@@ -48,9 +48,7 @@ void TagBase::UnlinkFromParent() {
 bool TagBase::IsA(const char* name) const { return std::strcmp(name_, name) == 0; }
 
 void TagBase::SetLabel(const char* label) {
-  char* copy = label ? StrDup(label) : nullptr;
-  FreeBlock(label_);
-  label_ = copy;
+  ReplaceString(label_, label);
 }
 
 void TagBase::RaiseVersion(uint8_t version) {

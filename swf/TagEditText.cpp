@@ -23,15 +23,11 @@ void TagEditText::SetFont(TagFont* font, uint16_t height) {
 }
 
 void TagEditText::SetInitialText(const char* text) {
-  char* copy = text ? StrDup(text) : nullptr;
-  FreeBlock(initialText_);
-  initialText_ = copy;
+  ReplaceString(initialText_, text);
 }
 
 void TagEditText::SetVariableName(const char* name) {
-  char* copy = name ? StrDup(name) : nullptr;
-  FreeBlock(variableName_);
-  variableName_ = copy;
+  ReplaceString(variableName_, name);
 }
 
 int TagEditText::PrepareSave() {

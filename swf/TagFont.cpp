@@ -50,9 +50,7 @@ bool TagFont::font_glyph_t::IsEmpty() const { return !shape || shape->Records().
 TagFont::TagFont(TagBase* parent) : TagBaseID("font", parent) {}
 
 void TagFont::SetName(const char* name) {
-  char* copy = name ? StrDup(name) : nullptr;
-  FreeBlock(name_);
-  name_ = copy;
+  ReplaceString(name_, name);
 }
 
 void TagFont::SetLanguage(int32_t language) {
