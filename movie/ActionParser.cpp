@@ -1,6 +1,7 @@
 // Action byte code of DoAction and DoInitAction tags, parsed into records while every
 // replaceable string is offered to the host.
 #include <algorithm>
+#include <unordered_map>
 #include <cstdio>
 
 #include "movie/CSwfProcessor.h"
@@ -200,8 +201,11 @@ void CSwfProcessor::ProcessDoAction(swf::TagBase* parent, int code) {
   ParseActions(parent, tag->Actions(), add, kKindTag, 0, state, 0);
   if (reader_.Position() != tagEnd_) state.Unfaithful("bytes follow the End record");
   if (reader_.Overrun()) state.Unfaithful("the tag ends inside a record");
+  // One index per list: a script may hold thousands of branches.
+  std::unordered_map<const swf::Vectors*, swf::ActionLabelIndex> indexes;
   for (const auto& [list, label] : state.requiredLabels) {
-    if (!swf::FindActionLabel(*list, label.c_str())) {
+    const auto& index = indexes.try_emplace(list, *list).first->second;
+    if (!index.Find(label.c_str())) {
       state.Unfaithful("a jump or block boundary does not land on a record");
       break;
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <utility>
+#include <string>
 
 #include "swf/ActionLabel.h"
 #include "swf/Diagnostics.h"
@@ -31,6 +33,15 @@ constexpr std::array<CodeInfo, 256> MakeCodeTable() {
 constexpr std::array<CodeInfo, 256> kCodes = MakeCodeTable();
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Folded(const char* text) {
+  std::string folded(text);
+  for (char& c : folded) c = AsciiLower(c);
+  return folded;
+}
+
+// The index FindActionLabel uses for the list whose branches are being fixed up.
+thread_local const ActionLabelIndex* t_fixUpIndex = nullptr;
 
 bool EqualIgnoringCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
@@ -123,6 +134,13 @@ void SaveActionList(Vectors& list, Data& data) {
     record->Save(data);
   }
   data.AppendByte(0);
+  // Every branch looks its label up: an index keeps that linear in the list's length.
+  const ActionLabelIndex index(list);
+  const ActionLabelIndex* outer = std::exchange(t_fixUpIndex, &index);
+  struct Restore {
+    const ActionLabelIndex* previous;
+    ~Restore() { t_fixUpIndex = previous; }
+  } restore{outer};
   for (int32_t i = 0; i < list.Count(); ++i) {
     if (Action* record = list.GetAs<Action>(i)) record->FixUp(list, data);
   }
@@ -145,11 +163,25 @@ uint8_t ActionListVersion(const Vectors& list) {
 
 Action* FindActionLabel(const Vectors& list, const char* name) {
   if (!name) return nullptr;
+  if (t_fixUpIndex && &t_fixUpIndex->List() == &list) return t_fixUpIndex->Find(name);
   for (int32_t i = list.Count() - 1; i >= 0; --i) {
     auto* label = dynamic_cast<ActionLabel*>(list.GetAs<Action>(i));
     if (label && label->Label() && EqualIgnoringCase(label->Label(), name)) return label;
   }
   return nullptr;
+}
+
+ActionLabelIndex::ActionLabelIndex(const Vectors& list) : list_(list) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    auto* label = dynamic_cast<ActionLabel*>(list.GetAs<Action>(i));
+    if (label && label->Label()) labels_[Folded(label->Label())] = label;  // the last wins
+  }
+}
+
+Action* ActionLabelIndex::Find(const char* name) const {
+  if (!name) return nullptr;
+  const auto it = labels_.find(Folded(name));
+  return it == labels_.end() ? nullptr : it->second;
 }
 
 }  // namespace swf

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "swf/Data.h"
 #include "swf/MemoryManager.h"
@@ -81,7 +83,21 @@ void SaveActionList(Vectors& list, Data& data);
 // The highest version any record of the list (nested lists included) needs; at least 1.
 uint8_t ActionListVersion(const Vectors& list);
 // The last label of the list with this name, compared without regard to ASCII case; null
-// when there is none or `name` is null.
+// when there is none or `name` is null. Inside the fix-ups of SaveActionList the list's
+// labels are looked up through an index rather than scanned.
 Action* FindActionLabel(const Vectors& list, const char* name);
+
+// The labels of one list by name, for looking up many names while the list does not
+// change: Find answers as FindActionLabel does, in constant time.
+class ActionLabelIndex {
+ public:
+  explicit ActionLabelIndex(const Vectors& list);
+  const Vectors& List() const { return list_; }
+  Action* Find(const char* name) const;
+
+ private:
+  const Vectors& list_;
+  std::unordered_map<std::string, Action*> labels_;  // ASCII-lower-cased name
+};
 
 }  // namespace swf

@@ -253,6 +253,11 @@ TEST(FindActionLabel, finds_the_last_label_of_a_name) {
   EXPECT_EQ(swf::FindActionLabel(list.list(), "b"), nullptr);
   EXPECT_EQ(swf::FindActionLabel(list.list(), nullptr), nullptr);
   EXPECT_EQ(swf::FindActionLabel(list.list(), ""), nullptr);
+  // The index the fix-ups use answers the same.
+  const swf::ActionLabelIndex index(list.list());
+  for (const char* name : {"a", "A", "b", "", static_cast<const char*>(nullptr)}) {
+    EXPECT_EQ(index.Find(name), swf::FindActionLabel(list.list(), name)) << (name ? name : "null");
+  }
 }
 
 TEST(ActionListVersion, takes_the_highest_of_records_and_bodies) {
