@@ -18,14 +18,15 @@ void WriteTagHeader(Data& data, int code, uint32_t length, bool forceLong) {
 
 TagBase::TagBase(const char* name, TagBase* parent) : name_(name), parent_(parent) {
   if (!parent) return;
+  // Appending through the last child keeps a walk that creates many tags linear.
   if (!parent->children_) {
-    parent->children_ = this;
+    parent->children_ = parent->lastChild_ = this;
     return;
   }
-  TagBase* last = parent->children_;
-  while (last->next_) last = last->next_;
+  TagBase* last = parent->lastChild_;
   last->next_ = this;
   previous_ = last;
+  parent->lastChild_ = this;
 }
 
 TagBase::~TagBase() {
@@ -43,6 +44,7 @@ void TagBase::UnlinkFromParent() {
     parent_->children_ = next_;
   }
   if (next_ && next_->previous_ == this) next_->previous_ = previous_;
+  if (parent_ && parent_->lastChild_ == this) parent_->lastChild_ = previous_;
 }
 
 bool TagBase::IsA(const char* name) const { return std::strcmp(name_, name) == 0; }
@@ -107,7 +109,11 @@ void TagBase::ReplaceWith(TagBase* other) {
   } else if (parent_) {
     parent_->children_ = other;
   }
-  if (next_) next_->previous_ = other;
+  if (next_) {
+    next_->previous_ = other;
+  } else if (parent_) {
+    parent_->lastChild_ = other;
+  }
 }
 
 TagBase* TagBase::InsertBefore(TagBase* other) {

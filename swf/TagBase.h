@@ -89,6 +89,7 @@ class TagBase : public MemoryManager {
   TagBase* next_ = nullptr;
   TagBase* previous_ = nullptr;
   TagBase* children_ = nullptr;
+  TagBase* lastChild_ = nullptr;
   uint16_t frameCount_ = 0;
 };
 

@@ -106,6 +106,39 @@ TEST(TagTree, detach_replace_and_insert_before) {
   EXPECT_EQ(header.Children(), first);
 }
 
+// New tags go after the last child, whichever way the last one changed before.
+TEST(TagTree, appending_after_the_last_child_changed) {
+  swf::TagHeader header;
+  auto* a = new swf::TagShowFrame(&header);
+  auto* b = new swf::TagFrameLabel(&header, "b");
+  delete b;  // the last child deleted
+  new swf::TagFrameLabel(&header, "c");
+  EXPECT_EQ(Names(header), (std::vector<std::string>{"showframe", "framelabel"}));
+
+  auto* last = header.Children()->Next();
+  last->Detach();  // the last child taken out
+  last->ClearLinks();
+  delete last;
+  new swf::TagEnd(&header);
+  EXPECT_EQ(Names(header), (std::vector<std::string>{"showframe", "end"}));
+
+  swf::TagBase* replaced = header.Children()->Next();
+  replaced->ReplaceWith(new swf::TagSetBackgroundColor(nullptr));
+  delete replaced;
+  new swf::TagEnd(&header);  // after the replacement of the last child
+  EXPECT_EQ(Names(header), (std::vector<std::string>{"showframe", "setbackgroundcolor", "end"}));
+
+  // A tag appended to the same parent, then moved into the last child's place.
+  auto* moved = new swf::TagShowFrame(&header);
+  replaced = header.Children()->Next()->Next();
+  replaced->ReplaceWith(moved);
+  delete replaced;
+  new swf::TagEnd(&header);
+  EXPECT_EQ(Names(header), (std::vector<std::string>{"showframe", "setbackgroundcolor",
+                                                     "showframe", "end"}));
+  EXPECT_EQ(a->Next()->Next(), moved);
+}
+
 TEST(TagTree, frame_number_counts_earlier_show_frames_of_header_or_sprite) {
   int deaths = 0;
   swf::TagHeader header;
