@@ -59,11 +59,11 @@ HRESULT PutProperty(IDispatch* proxy, const char* name, VARTYPE type, const Rule
     v->boolVal = *flag ? VARIANT_TRUE : VARIANT_FALSE;
   } else if (type == VT_I4) {
     v->vt = VT_I4;
-    v->lVal = static_cast<LONG>(static_cast<uint32_t>(std::get<int64_t>(value)));
+    v->lVal = static_cast<LONG>(Narrowed(std::get<int64_t>(value), VT_I4));
   } else {
     // 16-bit properties take 0..65535 as their bit pattern.
     v->vt = VT_I2;
-    v->iVal = static_cast<SHORT>(static_cast<uint16_t>(std::get<int64_t>(value)));
+    v->iVal = static_cast<SHORT>(Narrowed(std::get<int64_t>(value), VT_I2));
   }
   DISPID named = DISPID_PROPERTYPUT;
   DISPPARAMS params{v, &named, 1, 1};
@@ -72,10 +72,8 @@ HRESULT PutProperty(IDispatch* proxy, const char* name, VARTYPE type, const Rule
 }
 
 VARTYPE TypeOf(const EventInfo& event, const std::string& name) {
-  for (const EventProperty& p : event.properties) {
-    if (name == p.name) return p.type;
-  }
-  return VT_EMPTY;
+  const EventProperty* property = FindProperty(event, name);
+  return property ? property->type : static_cast<VARTYPE>(VT_EMPTY);
 }
 
 bool Matches(const Rule& rule, const EventInfo& event, const EventRecord& seen) {

@@ -39,23 +39,11 @@ constexpr EventInfo kEvents[] = {
     {"OnSubSound", DISPID_ONSUBSOUND, kSound, true},
 };
 
-const EventProperty* FindProperty(const EventInfo& event, std::string_view name) {
-  for (const EventProperty& p : event.properties) {
-    if (name == p.name) return &p;
-  }
-  return nullptr;
-}
-
 // Integers are accepted in the signed and the unsigned range of the property's width, so a
 // colour can be written 0xFF0000FF-style and a 16-bit flag word as 0..65535.
 bool FitsType(int64_t value, VARTYPE type) {
   if (type == VT_I4) return value >= INT32_MIN && value <= int64_t{UINT32_MAX};
   return value >= INT16_MIN && value <= int64_t{UINT16_MAX};
-}
-
-int64_t Narrowed(int64_t value, VARTYPE type) {
-  if (type == VT_I4) return static_cast<int32_t>(static_cast<uint32_t>(value));
-  return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
 std::string CheckValues(const EventInfo& event, const RuleValues& values, const char* where) {
@@ -79,6 +67,18 @@ std::string CheckValues(const EventInfo& event, const RuleValues& values, const 
 }
 
 }  // namespace
+
+const EventProperty* FindProperty(const EventInfo& event, std::string_view name) {
+  for (const EventProperty& p : event.properties) {
+    if (name == p.name) return &p;
+  }
+  return nullptr;
+}
+
+int64_t Narrowed(int64_t value, VARTYPE type) {
+  if (type == VT_I4) return static_cast<int32_t>(static_cast<uint32_t>(value));
+  return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
 
 std::span<const EventInfo> TallisEvents() { return kEvents; }
 

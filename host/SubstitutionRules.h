@@ -29,6 +29,10 @@ struct EventInfo {
 std::span<const EventInfo> TallisEvents();
 const EventInfo* FindEvent(std::string_view name);
 const EventInfo* FindEvent(DISPID id);
+// The property of `event` with this name, or null.
+const EventProperty* FindProperty(const EventInfo& event, std::string_view name);
+// An integer taken to the property's width (VT_I4 or VT_I2), as the proxy stores it.
+int64_t Narrowed(int64_t value, VARTYPE type);
 
 using RuleValue = std::variant<std::string, int64_t, bool>;
 using RuleValues = std::vector<std::pair<std::string, RuleValue>>;
