@@ -17,6 +17,8 @@
 #include "swf/Matrix.h"
 #include "swf/Rectangle.h"
 #include "swf/SimpleTags.h"
+#include "swf/TagCode.h"
+#include "swf/TagFlags.h"
 #include "swf/TagDoAction.h"
 #include "swf/TagEditText.h"
 #include "swf/TagFont.h"
@@ -80,7 +82,7 @@ std::vector<uint8_t> RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w
 
 std::vector<uint8_t> PlaceAtDepth(uint16_t id, uint16_t depth) {
   swf::Data d;
-  d.AppendByte(0x02);  // has character
+  d.AppendByte(swf::PlaceFlag::kHasCharacter);
   d.AppendU16(depth);
   d.AppendU16(id);
   const auto bytes = d.Bytes();
@@ -92,7 +94,9 @@ std::vector<uint8_t> PlaceAtDepth(uint16_t id, uint16_t depth) {
 std::vector<uint8_t> PlaceNamed(uint16_t id, uint16_t depth, int32_t x, int32_t y,
                                 const char* name) {
   swf::Data d;
-  d.AppendByte(name ? 0x26 : 0x06);  // name, matrix, character
+  uint8_t flags = swf::PlaceFlag::kHasMatrix | swf::PlaceFlag::kHasCharacter;
+  if (name) flags |= swf::PlaceFlag::kHasName;
+  d.AppendByte(flags);
   d.AppendU16(depth);
   d.AppendU16(id);
   swf::Matrix{.translateX = x, .translateY = y}.Save(d);
@@ -159,7 +163,8 @@ void AddTexts(swf::TagHeader& header) {
   swf::Rectangle bounds;
   bounds.Set(0, 8000, 0, 500);
   headline->SetBounds(bounds);
-  (new swf::TagUnknown(&header))->SetTag(26, PlaceNamed(6, 4, 1400, 1400, nullptr));
+  (new swf::TagUnknown(&header))
+      ->SetTag(swf::kTagPlaceObject2, PlaceNamed(6, 4, 1400, 1400, nullptr));
 
   auto* offer = new swf::TagEditText(&header);
   offer->SetId(7);
@@ -171,7 +176,8 @@ void AddTexts(swf::TagHeader& header) {
   offer->SetReadOnly(true);
   offer->SetNoSelect(true);
   offer->SetBounds(bounds);
-  (new swf::TagUnknown(&header))->SetTag(26, PlaceNamed(7, 5, 1400, 2200, "offer_line"));
+  (new swf::TagUnknown(&header))
+      ->SetTag(swf::kTagPlaceObject2, PlaceNamed(7, 5, 1400, 2200, "offer_line"));
 }
 
 }  // namespace
@@ -186,24 +192,25 @@ std::vector<uint8_t> BuildSampleMovie(bool compress) {
   auto* background = new swf::TagSetBackgroundColor(&header);
   background->SetColor(0xF0, 0xF4, 0xFA);
   (new swf::TagUnknown(&header))
-      ->SetTag(2, RectangleShape(1, 1000, 1000, 9000, 6000, 0x1E, 0x5A, 0xA8));
-  (new swf::TagUnknown(&header))->SetTag(26, PlaceAtDepth(1, 1));
+      ->SetTag(swf::kTagDefineShape, RectangleShape(1, 1000, 1000, 9000, 6000, 0x1E, 0x5A, 0xA8));
+  (new swf::TagUnknown(&header))->SetTag(swf::kTagPlaceObject2, PlaceAtDepth(1, 1));
   // A panel clip holding a named badge.
   (new swf::TagUnknown(&header))
-      ->SetTag(2, RectangleShape(3, 0, 0, 1600, 1600, 0xE0, 0x3C, 0x31));
+      ->SetTag(swf::kTagDefineShape, RectangleShape(3, 0, 0, 1600, 1600, 0xE0, 0x3C, 0x31));
   auto* panel = new swf::TagSprite(&header);
   panel->SetId(4);
-  (new swf::TagUnknown(panel))->SetTag(26, PlaceNamed(3, 1, 0, 0, "badge"));
+  (new swf::TagUnknown(panel))->SetTag(swf::kTagPlaceObject2, PlaceNamed(3, 1, 0, 0, "badge"));
   new swf::TagShowFrame(panel);
   new swf::TagEnd(panel);
-  (new swf::TagUnknown(&header))->SetTag(26, PlaceNamed(4, 3, 8600, 5600, "panel"));
+  (new swf::TagUnknown(&header))
+      ->SetTag(swf::kTagPlaceObject2, PlaceNamed(4, 3, 8600, 5600, "panel"));
   AddTexts(header);
   new swf::TagFrameLabel(&header, "start");
   AddScript(header);
   new swf::TagShowFrame(&header);
   (new swf::TagUnknown(&header))
-      ->SetTag(2, RectangleShape(2, 3000, 3000, 5000, 2000, 0xF5, 0xA6, 0x23));
-  (new swf::TagUnknown(&header))->SetTag(26, PlaceAtDepth(2, 2));
+      ->SetTag(swf::kTagDefineShape, RectangleShape(2, 3000, 3000, 5000, 2000, 0xF5, 0xA6, 0x23));
+  (new swf::TagUnknown(&header))->SetTag(swf::kTagPlaceObject2, PlaceAtDepth(2, 2));
   new swf::TagShowFrame(&header);
   new swf::TagEnd(&header);
 

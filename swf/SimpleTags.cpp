@@ -1,14 +1,16 @@
 #include "swf/SimpleTags.h"
 
+#include "swf/TagFlags.h"
+
 namespace swf {
 
 int TagEnd::Save(Data& data) {
-  data.AppendU16(0);
+  WriteTagHeader(data, kTagEnd, 0);
   return 0;
 }
 
 int TagShowFrame::Save(Data& data) {
-  data.AppendU16(1 << 6);
+  WriteTagHeader(data, kTagShowFrame, 0);
   if (Parent()) Parent()->AddFrame();
   return 0;
 }
@@ -31,14 +33,14 @@ int TagFrameLabel::Save(Data& data) {
   const bool anchor = label_[0] == '#';
   Data body;
   body.AppendCString(anchor ? label_ + 1 : label_);
-  if (anchor) body.AppendByte(1);
-  WriteTagHeader(data, 43, body.ByteSize());
+  if (anchor) body.AppendByte(FrameLabelFlag::kNamedAnchor);
+  WriteTagHeader(data, kTagFrameLabel, body.ByteSize());
   data.AppendData(body);
   return 0;
 }
 
 int TagSetBackgroundColor::Save(Data& data) {
-  data.AppendU16((9 << 6) | 3);
+  WriteTagHeader(data, kTagSetBackgroundColor, 3);
   data.AppendByte(red);
   data.AppendByte(green);
   data.AppendByte(blue);
@@ -52,7 +54,7 @@ int TagCSMTextSettings::Save(Data& data) {
   body.AppendU32(thickness);
   body.AppendU32(sharpness);
   body.AppendByte(0);
-  WriteTagHeader(data, 74, body.ByteSize());
+  WriteTagHeader(data, kTagCSMTextSettings, body.ByteSize());
   data.AppendData(body);
   return 0;
 }

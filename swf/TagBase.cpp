@@ -6,12 +6,21 @@
 
 namespace swf {
 
+namespace {
+
+// The record header word: the code in the top ten bits, the length in the low six, where
+// all six set announce a 32-bit length after the word.
+constexpr unsigned kCodeShift = 6;
+constexpr uint16_t kLongLength = 0b111111;
+
+}  // namespace
+
 void WriteTagHeader(Data& data, int code, uint32_t length, bool forceLong) {
-  const auto word = static_cast<uint16_t>(code << 6);
-  if (length < 63 && !forceLong) {
+  const auto word = static_cast<uint16_t>(code << kCodeShift);
+  if (length < kLongLength && !forceLong) {
     data.AppendU16(static_cast<uint16_t>(word | length));
   } else {
-    data.AppendU16(static_cast<uint16_t>(word | 63));
+    data.AppendU16(static_cast<uint16_t>(word | kLongLength));
     data.AppendU32(length);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "swf/Data.h"
 #include "swf/MemoryManager.h"
+#include "swf/TagCode.h"
 
 namespace swf {
 

@@ -1,21 +1,15 @@
 #include "swf/TagDoAction.h"
 
 namespace swf {
-namespace {
-
-constexpr int kDoAction = 12;
-constexpr int kDoInitAction = 59;
-
-}  // namespace
 
 int TagDoAction::Save(Data& data) {
   Data body;
   SaveActionList(actions_, body);
   const uint32_t size = body.ByteSize();
   if (!init_) {
-    WriteTagHeader(data, kDoAction, size, longHeader_);
+    WriteTagHeader(data, kTagDoAction, size, longHeader_);
   } else {
-    WriteTagHeader(data, kDoInitAction, size + 2, longHeader_);
+    WriteTagHeader(data, kTagDoInitAction, size + 2, longHeader_);
     data.AppendU16(spriteId_);
   }
   data.AppendData(body);

@@ -5,14 +5,10 @@
 
 #include "platform/Encoding.h"
 #include "swf/Diagnostics.h"
+#include "swf/TagFlags.h"
 #include "swf/TagFont.h"
 
 namespace swf {
-namespace {
-
-constexpr int kDefineEditText = 37;
-
-}  // namespace
 
 TagEditText::TagEditText(TagBase* parent) : TagBaseID("edit", parent) {}
 
@@ -61,22 +57,23 @@ int TagEditText::Save(Data& data) {
   const bool hasText = initialText_ != nullptr;
   const bool hasMaxLength = maxLength_ > 0;
   const bool hasLayout = HasLayout();
-  body.AppendBits(hasText, 1);
-  body.AppendBits(wordWrap_, 1);
-  body.AppendBits(multiline_, 1);
-  body.AppendBits(password_, 1);
-  body.AppendBits(readOnly_, 1);
-  body.AppendBits(hasColor_, 1);
-  body.AppendBits(hasMaxLength, 1);
-  body.AppendBits(font_ != nullptr, 1);
-  body.AppendBits(0, 1);  // font class
-  body.AppendBits(autoSize_, 1);
-  body.AppendBits(hasLayout, 1);
-  body.AppendBits(noSelect_, 1);
-  body.AppendBits(border_, 1);
-  body.AppendBits(0, 1);  // was static
-  body.AppendBits(html_, 1);
-  body.AppendBits(useOutlines_, 1);
+  // Neither a font class nor the "was static" bit is ever written.
+  uint16_t flags = 0;
+  if (hasText) flags |= EditTextFlag::kHasText;
+  if (wordWrap_) flags |= EditTextFlag::kWordWrap;
+  if (multiline_) flags |= EditTextFlag::kMultiline;
+  if (password_) flags |= EditTextFlag::kPassword;
+  if (readOnly_) flags |= EditTextFlag::kReadOnly;
+  if (hasColor_) flags |= EditTextFlag::kHasTextColor;
+  if (hasMaxLength) flags |= EditTextFlag::kHasMaxLength;
+  if (font_) flags |= EditTextFlag::kHasFont;
+  if (autoSize_) flags |= EditTextFlag::kAutoSize;
+  if (hasLayout) flags |= EditTextFlag::kHasLayout;
+  if (noSelect_) flags |= EditTextFlag::kNoSelect;
+  if (border_) flags |= EditTextFlag::kBorder;
+  if (html_) flags |= EditTextFlag::kHTML;
+  if (useOutlines_) flags |= EditTextFlag::kUseOutlines;
+  body.AppendU16(flags);
 
   if (font_) {
     body.AppendU16(font_->Id());
@@ -94,7 +91,7 @@ int TagEditText::Save(Data& data) {
   body.AppendCString(variableName_);
   if (hasText) body.AppendCString(initialText_);
 
-  WriteTagHeader(data, kDefineEditText, body.ByteSize());
+  WriteTagHeader(data, kTagDefineEditText, body.ByteSize());
   data.AppendData(body);
   return 0;
 }

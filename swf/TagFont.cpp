@@ -5,24 +5,20 @@
 
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
+#include "swf/TagFlags.h"
 
 namespace swf {
 namespace {
-
-constexpr int kDefineFont = 10;
-constexpr int kDefineFontInfo = 13;
-constexpr int kDefineFont2 = 48;
-constexpr int kDefineFontInfo2 = 62;
 
 // The flag bits of each save form for encodings 0..3; other values write none.
 uint8_t EncodingBitsFont2(int32_t encoding) {
   switch (encoding) {
     case TagFont::kEncodingAnsi:
-      return 0x10;
+      return Font2Flag::kANSI;
     case TagFont::kEncodingUnicode:
-      return 0x20;
+      return Font2Flag::kUnicode;
     case TagFont::kEncodingShiftJis:
-      return 0x40;
+      return Font2Flag::kShiftJIS;
     default:
       return 0;
   }
@@ -31,11 +27,11 @@ uint8_t EncodingBitsFont2(int32_t encoding) {
 uint8_t EncodingBitsFontInfo(int32_t encoding) {
   switch (encoding) {
     case TagFont::kEncodingAnsi:
-      return 0x08;
+      return FontInfoFlag::kANSI;
     case TagFont::kEncodingUnicode:
-      return 0x20;
+      return FontInfoFlag::kUnicode;
     case TagFont::kEncodingShiftJis:
-      return 0x10;
+      return FontInfoFlag::kShiftJIS;
     default:
       return 0;
   }
@@ -268,12 +264,12 @@ void TagFont::SaveDefineFont2(Data& data) {
   const bool modern = Version() > 5;
   Data body;
   body.AppendU16(Id());
-  uint8_t flags = hasLayout_ ? 0x80 : 0;
+  uint8_t flags = hasLayout_ ? Font2Flag::kHasLayout : 0;
   if (!modern) flags |= EncodingBitsFont2(encoding_);
-  if (wideOffsets_) flags |= 0x08;
-  if (wideCodes_) flags |= 0x04;
-  if (italic_) flags |= 0x02;
-  if (bold_) flags |= 0x01;
+  if (wideOffsets_) flags |= Font2Flag::kWideOffsets;
+  if (wideCodes_) flags |= Font2Flag::kWideCodes;
+  if (italic_) flags |= Font2Flag::kItalic;
+  if (bold_) flags |= Font2Flag::kBold;
   body.AppendByte(flags);
   body.AppendByte(modern ? static_cast<uint8_t>(language_) : 0);
   AppendName(body);
@@ -327,7 +323,7 @@ void TagFont::SaveDefineFont2(Data& data) {
     body.AppendData(pairs);
   }
   body.AlignToByte();
-  WriteTagHeader(data, kDefineFont2, body.ByteSize());
+  WriteTagHeader(data, kTagDefineFont2, body.ByteSize());
   data.AppendData(body);
 }
 
@@ -341,7 +337,7 @@ void TagFont::SaveDefineFont(Data& data) {
     for (int32_t i = 0; i < n; ++i) font.AppendU16(static_cast<uint16_t>(offsets_[i]));
   }
   font.AppendData(*glyphData_);
-  WriteTagHeader(data, kDefineFont, font.ByteSize());
+  WriteTagHeader(data, kTagDefineFont, font.ByteSize());
   data.AppendData(font);
 
   const bool hasName = name_ && *name_;
@@ -354,13 +350,13 @@ void TagFont::SaveDefineFont(Data& data) {
   info.AppendU16(Id());
   AppendName(info);
   uint8_t flags = modern ? 0 : EncodingBitsFontInfo(encoding_);
-  if (italic_) flags |= 0x04;
-  if (bold_) flags |= 0x02;
-  if (wideCodes_) flags |= 0x01;
+  if (italic_) flags |= FontInfoFlag::kItalic;
+  if (bold_) flags |= FontInfoFlag::kBold;
+  if (wideCodes_) flags |= FontInfoFlag::kWideCodes;
   info.AppendByte(flags);
   if (modern) info.AppendByte(static_cast<uint8_t>(language_));
   AppendCodes(info);
-  WriteTagHeader(data, modern ? kDefineFontInfo2 : kDefineFontInfo, info.ByteSize());
+  WriteTagHeader(data, modern ? kTagDefineFontInfo2 : kTagDefineFontInfo, info.ByteSize());
   data.AppendData(info);
 }
 

@@ -59,10 +59,10 @@ int TagHeader::Save(Data& data) {
   TagBase* last = Children();
   while (last->Next()) last = last->Next();
   if (!last->IsA("end") && !last->IsA("showframe")) {
-    body.AppendU16(0x0040);
+    WriteTagHeader(body, kTagShowFrame, 0);
     AddFrame();
   }
-  if (!last->IsA("end")) body.AppendU16(0x0000);
+  if (!last->IsA("end")) WriteTagHeader(body, kTagEnd, 0);
   body.AlignToByte();
   body.PatchU16(frameCountAt, FrameCount());
 

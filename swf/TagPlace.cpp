@@ -13,7 +13,7 @@ int TagPlace::Save(Data& data) {
   body.AppendU16(static_cast<uint16_t>(depth_));
   matrix_.Save(body);
   if (!colorTransform_.IsIdentity(false)) colorTransform_.Save(body, false);
-  WriteTagHeader(data, 4, body.ByteSize());
+  WriteTagHeader(data, kTagPlaceObject, body.ByteSize());
   data.AppendData(body);
   return 0;
 }

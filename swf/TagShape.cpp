@@ -237,7 +237,8 @@ int TagShape::Save(Data& data) {
   CloseEdges();
   if (fillStyles_.Count() > kMaxStyles || lineStyles_.Count() > kMaxStyles) return 1;
 
-  const int code = version_ == 1 ? 2 : version_ == 2 ? 22 : 32;
+  const TagCode code =
+      version_ == 1 ? kTagDefineShape : version_ == 2 ? kTagDefineShape2 : kTagDefineShape3;
   Data body;
   body.AppendU16(Id());
   bounds_[0].Save(body);

@@ -18,16 +18,16 @@ int TagSprite::Save(Data& data) {
 
   // An empty sprite is a common, valid symbol (an empty clip); it gets just its End.
   if (!last) {
-    body.AppendU16(0);
+    WriteTagHeader(body, kTagEnd, 0);
   } else if (!last->IsA("end")) {
     if (!last->IsA("showframe")) {
       AddFrame();
-      body.AppendU16(1 << 6);  // ShowFrame
+      WriteTagHeader(body, kTagShowFrame, 0);
     }
-    body.AppendU16(0);  // End
+    WriteTagHeader(body, kTagEnd, 0);
   }
   body.PatchU16(2, keepFrames_ ? declaredFrames_ : FrameCount());
-  WriteTagHeader(data, 39, body.ByteSize(), longHeader_);
+  WriteTagHeader(data, kTagDefineSprite, body.ByteSize(), longHeader_);
   data.AppendData(body);
   return 0;
 }

@@ -7,16 +7,15 @@
 #include "platform/Encoding.h"
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
+#include "swf/TagFlags.h"
 #include "swf/TagFont.h"
 #include "swf/TagShape.h"
 
 namespace swf {
 namespace {
 
-constexpr int kDefineText = 11;
-constexpr int kDefineText2 = 33;
 // The glyph count of a record is a 7-bit field.
-constexpr int32_t kChunkGlyphs = 127;
+constexpr int32_t kChunkGlyphs = TextRecordFlag::kGlyphCount;
 
 // A UTF-16 unit as the diagnostics print it: UTF-8, so that non-Latin characters read right.
 std::string Printable(char16_t unit) {
@@ -285,12 +284,12 @@ int TagText::Save(Data& data) {
         const bool hasFont = setup->hasFont && setup->font &&
                              (setup->font != runningFont || setup->height != runningHeight);
         const bool hasColor = setup->hasColor && !(setup->color == runningColor);
-        records.AppendBits(1, 1);  // style record
-        records.AppendBits(0, 3);
-        records.AppendBits(hasFont, 1);
-        records.AppendBits(hasColor, 1);
-        records.AppendBits(hasY, 1);
-        records.AppendBits(hasX, 1);
+        uint8_t flags = TextRecordFlag::kStyleRecord;
+        if (hasFont) flags |= TextRecordFlag::kHasFont;
+        if (hasColor) flags |= TextRecordFlag::kHasColor;
+        if (hasY) flags |= TextRecordFlag::kHasYOffset;
+        if (hasX) flags |= TextRecordFlag::kHasXOffset;
+        records.AppendByte(flags);
         if (hasFont) {
           records.AppendU16(setup->font->Id());
           runningFont = setup->font;
@@ -312,12 +311,11 @@ int TagText::Save(Data& data) {
           runningHeight = setup->height;
         }
       } else {
-        records.AppendBits(0x80, 8);  // a style record that changes nothing
+        records.AppendByte(TextRecordFlag::kStyleRecord);  // a style record that changes nothing
       }
       const int32_t count = std::min(kChunkGlyphs, entry->glyphCount - start);
-      records.AlignToByte();
-      records.AppendBits(0, 1);
-      records.AppendBits(static_cast<uint32_t>(count), 7);
+      // A glyph record: the top bit clear, then the count.
+      records.AppendByte(static_cast<uint8_t>(count & TextRecordFlag::kGlyphCount));
       for (int32_t g = start; g < start + count; ++g) {
         const resolved_glyph_t& glyph = entry->glyphs[g];
         records.AppendBits(glyph.glyphNumber, glyphBits);
@@ -326,8 +324,7 @@ int TagText::Save(Data& data) {
       }
     }
   }
-  records.AlignToByte();
-  records.AppendBits(0, 8);
+  records.AppendByte(TextRecordFlag::kEndOfRecords);
 
   Data body;
   body.AppendU16(Id());
@@ -336,7 +333,7 @@ int TagText::Save(Data& data) {
   body.AppendByte(static_cast<uint8_t>(glyphBits));
   body.AppendByte(static_cast<uint8_t>(advanceBits));
   body.AppendData(records);
-  WriteTagHeader(data, version_ == 3 ? kDefineText2 : kDefineText, body.ByteSize());
+  WriteTagHeader(data, version_ == 3 ? kTagDefineText2 : kTagDefineText, body.ByteSize());
   data.AppendData(body);
   entriesChanged_ = 0;
   return 0;
