@@ -17,6 +17,7 @@
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 #include "swf/TagEditText.h"
+#include "swf/TagCode.h"
 #include "swf/TagFont.h"
 #include "swf/TagUnknown.h"
 
@@ -102,18 +103,6 @@ bool ReadTextRecords(movie::ByteReader& reader, int code, std::vector<RawRun>& r
   }
 }
 
-// Tags whose body starts with the id of the character they define.
-bool DefinesCharacter(int code) {
-  switch (code) {
-    case 2: case 6: case 7: case 10: case 11: case 14: case 20: case 21: case 22: case 32:
-    case 33: case 34: case 35: case 36: case 37: case 39: case 46: case 48: case 60: case 75:
-    case 83: case 84: case 87: case 90: case 91:
-      return true;
-    default:
-      return false;
-  }
-}
-
 movie::ByteReader BodyReader(const swf::TagUnknown& tag) {
   return movie::ByteReader(
       std::span<const uint8_t>(tag.Body(), static_cast<size_t>(std::max(tag.BodySize(), 0))));
@@ -162,7 +151,7 @@ void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uin
         FontsOfRawText(raw, neededFonts);
       }
       if (code == kTagImportAssets || code == kTagImportAssets2) ImportedIds(raw, ids);
-      if (DefinesCharacter(code) && raw.BodySize() >= 2) {
+      if (swf::DefinesCharacter(code) && raw.BodySize() >= 2) {
         ids.insert(static_cast<uint16_t>(raw.Body()[0] | raw.Body()[1] << 8));
       }
     } else if (const auto* defined = dynamic_cast<const swf::TagBaseID*>(tag)) {
