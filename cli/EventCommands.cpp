@@ -15,6 +15,7 @@
 #include "host/tallis.h"
 #include "platform/ComPtr.h"
 #include "platform/Encoding.h"
+#include "swf/Errors.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::string LastError(HRESULT hr) {
   BStr description;
   if (GetErrorInfo(0, info.Put()) == S_OK && info &&
       SUCCEEDED(info->GetDescription(description.Put())) && description.Length()) {
-    return platform::Utf16ToUtf8(description.View());
+    return swf::DescribeError(platform::Utf16ToUtf8(description.View()), TallisErrorDetail());
   }
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "failed (0x%08X)", static_cast<unsigned>(hr));

@@ -18,10 +18,11 @@ namespace {
 MovieResult Load(CSwfProcessor& processor, const std::string& path) {
   try {
     if (processor.LoadMovie(path.c_str(), CSwfProcessor::kModeWalk) == 0) {
-      return MovieFailure{path, swf::ErrorMessage(swf::kErrBadSize)};
+      return MovieFailure{path, swf::DescribeError(swf::ErrorMessage(swf::kErrBadSize),
+                                                   "the file is shorter than its declared length")};
     }
   } catch (const swf::Error& e) {
-    return MovieFailure{path, e.what()};
+    return MovieFailure{path, swf::DescribeError(e.what(), e.Detail())};
   }
   return {};
 }
@@ -55,7 +56,7 @@ MovieResult Copy(const std::string& in, const std::string& out, bool compress) {
   try {
     processor.SaveToFile(out.c_str(), compress ? 1 : 0);
   } catch (const swf::Error& e) {
-    return MovieFailure{out, e.what()};
+    return MovieFailure{out, swf::DescribeError(e.what(), e.Detail())};
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include "host/CTallis.h"
 
 #include <new>
+#include <string>
 
 #include "host/AnsiConversion.h"
 #include "host/Hooks.h"
@@ -18,10 +19,18 @@ using platform::PropertyInvoker;
 constexpr char kProgId[] = "Marrow.Tallis.1";
 constexpr char kNoMovie[] = "No movie loaded!";
 
+// Error objects are per thread, so is the detail that goes with the last one.
+thread_local std::string errorDetail;
+
 // Sets the thread's error object for ITallis and returns the automation error result. A
 // null or empty message is reported as "Unknown Error".
-HRESULT ReportError(const char* message) {
+HRESULT ReportError(const char* message, const std::string& detail = {}) {
   if (!message || !*message) message = "Unknown Error";
+  try {
+    errorDetail = detail;
+  } catch (...) {
+    errorDetail.clear();
+  }
   try {
     platform::ComPtr<ICreateErrorInfo> create;
     if (FAILED(CreateErrorInfo(create.Put()))) return DISP_E_EXCEPTION;
@@ -43,7 +52,7 @@ HRESULT ReportCurrentException() {
   try {
     throw;
   } catch (const swf::Error& e) {
-    return ReportError(swf::ErrorMessage(e.Code()));
+    return ReportError(swf::ErrorMessage(e.Code()), e.Detail());
   } catch (const std::bad_alloc&) {
     return ReportError(swf::ErrorMessage(swf::kErrOutOfMemory));
   } catch (...) {
@@ -157,6 +166,8 @@ class CTallis::EventsPoint final : public IConnectionPoint {
  private:
   CTallis& owner_;
 };
+
+const char* TallisErrorDetail() { return errorDetail.c_str(); }
 
 HRESULT CreateTallis(ITallis** out) {
   if (!out) return E_POINTER;

@@ -271,3 +271,8 @@ struct IDataProxySound : IDispatch {
 // Creates a main object with one reference for the caller. E_POINTER for a null `out`,
 // E_OUTOFMEMORY when it cannot be made.
 HRESULT CreateTallis(ITallis** out);
+
+// Where the last failure this thread reported came from (the tag, its offset, the font, the
+// file), for a person to read; empty when the failure had none. The error object's
+// description stays the system's message alone.
+const char* TallisErrorDetail();

@@ -1,9 +1,11 @@
 #include "movie/CSwfProcessor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/OleAuto.h"
 #include "swf/Compression.h"
@@ -41,12 +43,19 @@ uint32_t LittleU32(const uint8_t* p) {
 // Checks the 8-byte file header; returns true for a compressed movie.
 bool CheckFileHeader(const uint8_t* head, uint16_t& version, int32_t& length) {
   if ((head[0] != 'F' && head[0] != 'C') || head[1] != 'W' || head[2] != 'S') {
-    Raise(swf::kErrBadHeader);
+    const bool printable = std::all_of(head, head + 3, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
+    Raise(swf::kErrBadHeader,
+          printable ? swf::Detail("signature \"%c%c%c\" is not FWS or CWS", head[0], head[1], head[2])
+                    : swf::Detail("signature %02X %02X %02X is not FWS or CWS", head[0], head[1],
+                                  head[2]));
   }
   version = head[3];
   const uint32_t declared = LittleU32(head + 4);
   length = static_cast<int32_t>(declared);
-  if (declared < 21) Raise(swf::kErrBadSize);
+  if (declared < 21) {
+    Raise(swf::kErrBadSize, swf::Detail("declared length %u is below the 21 bytes of a header",
+                                    declared));
+  }
   return head[0] == 'C';
 }
 
@@ -68,7 +77,7 @@ size_t Inflate(const uint8_t* head, uint32_t declared, std::span<const uint8_t> 
   if (swf::InflateZlib(body, std::span<uint8_t>(out.get() + 8, capacity - 8), produced) !=
       swf::InflateResult::kOk) {
     out.reset();
-    Raise(swf::kErrCorrupted);
+    Raise(swf::kErrCorrupted, "the compressed body is damaged, truncated or longer than declared");
   }
   return 8 + produced;
 }
@@ -92,9 +101,11 @@ int CSwfProcessor::LoadMovie(const char* path, int mode) {
       movieLength = 0;
     }
     File file(std::fopen(path ? path : "", "rb"));
-    if (!file) Raise(swf::kErrOpenMovie);
+    if (!file) Raise(swf::kErrOpenMovie, std::strerror(errno));
     uint8_t head[8];
-    if (std::fread(head, 1, 8, file.get()) != 8) Raise(swf::kErrReadHeader);
+    if (std::fread(head, 1, 8, file.get()) != 8) {
+      Raise(swf::kErrReadHeader, "the file is shorter than the 8 bytes of a header");
+    }
     const bool compressed = CheckFileHeader(head, version, movieLength);
     const auto declared = static_cast<uint32_t>(movieLength);
 
@@ -144,7 +155,9 @@ int CSwfProcessor::LoadMovieFromMemory(std::span<const uint8_t> file, int mode) 
       ReleaseMovie();
       movieLength = 0;
     }
-    if (file.size() < 8) Raise(swf::kErrReadHeader);
+    if (file.size() < 8) {
+      Raise(swf::kErrReadHeader, "the file is shorter than the 8 bytes of a header");
+    }
     const bool compressed = CheckFileHeader(file.data(), version, movieLength);
     const auto declared = static_cast<uint32_t>(movieLength);
     if (!compressed) {
@@ -338,11 +351,11 @@ int CSwfProcessor::SaveToFile(const char* path, int compress) {
     swf::Data data;
     SaveToData(compress, data);
     File file(std::fopen(path ? path : "", "wb"));
-    if (!file) Raise(swf::kErrOpenWrite);
+    if (!file) Raise(swf::kErrOpenWrite, std::strerror(errno));
     const auto bytes = data.Bytes();
     if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
         std::fclose(file.release()) != 0) {
-      Raise(swf::kErrOpenWrite);
+      Raise(swf::kErrOpenWrite, std::strerror(errno));
     }
     return 1;
   } catch (const std::bad_alloc&) {

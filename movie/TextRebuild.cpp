@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fonts/SystemFont.h"
@@ -22,6 +23,15 @@
 #include "swf/TagUnknown.h"
 
 namespace {
+
+// Where a text's font could not be had, for the error's detail.
+std::string FontFailure(const char* kind, uint16_t id, size_t offset, std::string_view problem) {
+  return swf::Detail("%s %u at offset 0x%zx: ", kind, unsigned{id}, offset) + std::string(problem);
+}
+
+std::string FontNotFound(const std::string& name) {
+  return name.empty() ? "no default font found" : "font \"" + name + "\" not found";
+}
 
 using swf::Raise;
 
@@ -295,7 +305,9 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
 
   for (const RawRun& run : runs) {
     // A run drawn with no font cannot be written as a record a player can show.
-    if (run.fontId < 0) Raise(swf::kErrLoadFont);
+    if (run.fontId < 0) {
+      Raise(swf::kErrLoadFont, FontFailure("text", id, tagStart_, "a run has no font"));
+    }
     const FontInfoRecord* info = FontInfoTable.Find(static_cast<uint32_t>(run.fontId));
     std::u16string characters;
     for (const uint32_t glyph : run.glyphs) {
@@ -327,7 +339,10 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
   if (font->Referenced()) {
     definition.SetFont(font->GetName() ? font->GetName() : "", font->Bold(), font->Italic());
   }
-  if (!fonts::LoadSystemFont(*font, definition)) Raise(swf::kErrLoadFont);
+  if (const std::string wanted = definition.fontName;
+      !fonts::LoadSystemFont(*font, definition)) {
+    Raise(swf::kErrLoadFont, FontFailure("text", id, tagStart_, FontNotFound(wanted)));
+  }
   tag->SetFont(font, definition.entries.front().height);
   tag->FillFromDefinition(definition);
   tag->SetId(id);
@@ -401,7 +416,10 @@ void CSwfProcessor::ProcessEditText(swf::TagBase* parent) {
     if (font->Referenced()) {
       definition.SetFont(font->GetName() ? font->GetName() : "", font->Bold(), font->Italic());
     }
-    if (!fonts::LoadSystemFont(*font, definition)) Raise(swf::kErrLoadFont);
+    if (const std::string wanted = definition.fontName;
+        !fonts::LoadSystemFont(*font, definition)) {
+      Raise(swf::kErrLoadFont, FontFailure("edit text", id, tagStart_, FontNotFound(wanted)));
+    }
     font->SetNeededByEditText(true);
     tag->SetFont(font, Height(fontHeight));
   }

@@ -91,7 +91,8 @@ void Action::Save(Data& data) {
     body.DropLastByte();  // a nested body has no End byte of its own
     if (body.ByteSize() >= kLengthLimit) {
       Diagnose("ERROR: too many nested instructions; length overflow.\n");
-      Raise(kErrCorrupted);
+      Raise(kErrCorrupted, Detail("action 0x%02X: its body of %zu bytes is too long",
+                                  static_cast<unsigned>(code_), size_t{body.ByteSize()}));
     }
   }
   Data operands;
@@ -99,7 +100,8 @@ void Action::Save(Data& data) {
   if (operands.ByteSize() >= kLengthLimit) {
     Diagnose("ERROR: too many operands in action 0x%02X; length overflow.\n",
                  static_cast<unsigned>(code_));
-    Raise(kErrCorrupted);
+    Raise(kErrCorrupted, Detail("action 0x%02X: its operands are too long",
+                                static_cast<unsigned>(code_)));
   }
 
   data.AppendByte(static_cast<uint8_t>(code_));

@@ -35,7 +35,7 @@ void ActionBranch::FixUp(Vectors& list, Data& data) {
     Diagnose("ERROR: label \"%s\" is out of bounds.\n", name);
     // A distance of 0 would let the script fall through the branch: a saved movie that
     // runs differently, reported as a success.
-    Raise(kErrCorrupted);
+    Raise(kErrCorrupted, Detail("a branch to label \"%s\" is out of 16-bit reach", name));
   }
   data.PatchU16(static_cast<uint32_t>(Offset()) + 3, static_cast<uint16_t>(distance));
 }

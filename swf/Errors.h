@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 namespace swf {
 
@@ -18,19 +19,30 @@ enum ErrorCode : int {
   kErrInvalidFile = 8,
 };
 
+// The code decides the host's message, which stays exactly the system's; the detail (the
+// tag, its offset, the font, the file) only tells a person where to look.
 class Error : public std::exception {
  public:
-  explicit Error(int code) : code_(code) {}
+  explicit Error(int code, std::string detail = {}) : code_(code), detail_(std::move(detail)) {}
   int Code() const noexcept { return code_; }
+  const std::string& Detail() const noexcept { return detail_; }
+  // The system's message alone.
   const char* what() const noexcept override;
 
  private:
   int code_;
+  std::string detail_;
 };
 
 // The message of an error code, or "Unknown Error" for a code outside the table.
 const char* ErrorMessage(int code) noexcept;
+// "MESSAGE (DETAIL)", or the message alone when there is no detail.
+std::string DescribeError(const std::string& message, const std::string& detail);
+
+// printf-style text for an error's detail.
+std::string Detail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 [[noreturn]] void Raise(int code);
+[[noreturn]] void Raise(int code, std::string detail);
 
 }  // namespace swf

@@ -220,7 +220,9 @@ int TagText::PrepareSave() {
     }
     // Glyphs without a font cannot be drawn; writing them would give the player a record
     // it cannot resolve.
-    if (hasCharacters && (!font || !setup)) Raise(kErrLoadFont);
+    if (hasCharacters && (!font || !setup)) {
+      Raise(kErrLoadFont, Detail("text %u: glyphs without a font", unsigned{Id()}));
+    }
     if (font && setup) {
       DefineText(i, *setup, *font, height);
       if (entry->glyphCount != 0) version_ = std::max(version_, level);

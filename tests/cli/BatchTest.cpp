@@ -102,8 +102,8 @@ TEST(Batch_copy, goes_on_after_failing_movies_and_reports_them) {
                          nullptr, &err),
               1)
         << jobs;
-    EXPECT_NE(err.find("tallis: " + bad + ": Bad movie header.\n"), std::string::npos) << err;
-    EXPECT_NE(err.find("tallis: " + missing + ": Cannot open movie file.\n"), std::string::npos)
+    EXPECT_NE(err.find("tallis: " + bad + ": Bad movie header. (signature \"GWS\" is not FWS or CWS)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("tallis: " + missing + ": Cannot open movie file. (No such file or directory)\n"), std::string::npos)
         << err;
     // The summary ends the output, and without a terminal there is no progress bar.
     const std::string summary = "6 movies, 2 failed\n";
@@ -215,7 +215,7 @@ TEST(Batch_apply, answers_every_movie_like_the_single_movie_form) {
   EXPECT_EQ(RunCommand(kCli + " apply -j 2 --out-dir " + out.string() + Join(movies) + " " + rules,
                        nullptr, &err),
             1);
-  EXPECT_NE(err.find("tallis: " + missing + ": Cannot open movie file.\n"), std::string::npos)
+  EXPECT_NE(err.find("tallis: " + missing + ": Cannot open movie file. (No such file or directory)\n"), std::string::npos)
       << err;
   EXPECT_NE(err.find("5 movies, 1 failed\n"), std::string::npos) << err;
   movies.pop_back();

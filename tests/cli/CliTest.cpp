@@ -53,11 +53,16 @@ TEST(Cli_errors, messages_and_exit_codes) {
   const auto good = TempPath("cli-good.swf");
   testing_support::WriteFile(good, examples::BuildSampleMovie(true));
   const Case cases[] = {
-      {"info /nonexistent.swf", 1, "tallis: /nonexistent.swf: Cannot open movie file.\n"},
-      {"info " + bad.string(), 1, "tallis: " + bad.string() + ": Bad movie header.\n"},
-      {"info " + shortFile.string(), 1, "tallis: " + shortFile.string() + ": Bad movie size.\n"},
+      // The system's message, then where the failure came from.
+      {"info /nonexistent.swf", 1,
+       "tallis: /nonexistent.swf: Cannot open movie file. (No such file or directory)\n"},
+      {"info " + bad.string(), 1,
+       "tallis: " + bad.string() + ": Bad movie header. (signature \"GWS\" is not FWS or CWS)\n"},
+      {"info " + shortFile.string(), 1,
+       "tallis: " + shortFile.string() +
+           ": Bad movie size. (the file is shorter than its declared length)\n"},
       {"copy " + good.string() + " /nonexistent/dir/x.swf", 1,
-       "tallis: /nonexistent/dir/x.swf: Cannot open movie to write.\n"},
+       "tallis: /nonexistent/dir/x.swf: Cannot open movie to write. (No such file or directory)\n"},
       {"", 2, ""},
       {"info", 2, ""},
       {"copy a.swf", 2, ""},

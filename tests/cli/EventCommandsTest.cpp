@@ -67,7 +67,10 @@ TEST(Cli_list, a_font_that_cannot_be_loaded_is_reported_after_the_events) {
   std::string err;
   EXPECT_EQ(RunCommand(kCli + " list " + path.string(), &out, &err), 1);
   EXPECT_NE(out.find("\"event\":\"OnSubText\",\"Text\":\"Hi\""), std::string::npos) << out;
-  EXPECT_EQ(err, "tallis: " + path.string() + ": Cannot load font.\n");
+  // The text tag follows the 8-byte header, the frame and the font tag.
+  EXPECT_EQ(err, "tallis: " + path.string() +
+                     ": Cannot load font. (text 7 at offset 0x3b: font \"/no/such/font.ttf\" "
+                     "not found)\n");
 }
 
 // File names reach the component as UTF-16; a name that is not UTF-8 is said to be so

@@ -255,11 +255,12 @@ TEST(CTallis_load, failures_report_the_message_and_drop_the_old_movie) {
   const struct {
     const char* file;
     const char16_t* message;
+    std::string_view detail;  // beside the error object, for a person
   } cases[] = {
-      {"missing.swf", u"Cannot open movie file."},
-      {"short.swf", u"Cannot read movie header."},
-      {"gws.swf", u"Bad movie header."},
-      {"size20.swf", u"Bad movie size."},
+      {"missing.swf", u"Cannot open movie file.", "No such file or directory"},
+      {"short.swf", u"Cannot read movie header.", "the file is shorter than the 8 bytes of a header"},
+      {"gws.swf", u"Bad movie header.", "signature \"GWS\" is not FWS or CWS"},
+      {"size20.swf", u"Bad movie size.", "declared length 20 is below the 21 bytes of a header"},
   };
   const auto tallis = NewTallis();
   for (const auto& c : cases) {
@@ -267,6 +268,7 @@ TEST(CTallis_load, failures_report_the_message_and_drop_the_old_movie) {
     EXPECT_EQ(tallis->load(Path(dir / c.file).Get()), DISP_E_EXCEPTION) << c.file;
     const ErrorSeen error = TakeError();
     EXPECT_EQ(error.description, c.message) << c.file;
+    EXPECT_EQ(TallisErrorDetail(), c.detail) << c.file;
     EXPECT_EQ(error.source, u"Marrow.Tallis.1");
     EXPECT_TRUE(error.guid == IID_ITallis);
     EXPECT_EQ(Get(tallis.Get(), DISPID_TALLIS__X), -1) << c.file;
@@ -275,6 +277,11 @@ TEST(CTallis_load, failures_report_the_message_and_drop_the_old_movie) {
   Variant saved;
   tallis->save2(VARIANT_TRUE, saved.Ptr());
   EXPECT_NE(TakeError().description, u"No movie loaded!");
+  // A failure that knows no more than its message leaves no detail of an earlier one.
+  const auto empty = NewTallis();
+  EXPECT_EQ(empty->save2(VARIANT_TRUE, saved.Ptr()), DISP_E_EXCEPTION);
+  EXPECT_EQ(TakeError().description, u"No movie loaded!");
+  EXPECT_STREQ(TallisErrorDetail(), "");
 }
 
 TEST(CTallis_save, unwritable_path_fails_and_the_movie_stays) {
