@@ -10,7 +10,17 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "swf/TagCode.h"
+
 namespace testing_support {
+namespace {
+
+// The record header word: the code in the top ten bits, the length in the low six, all six
+// set for a 32-bit length after the word.
+constexpr unsigned kTagCodeShift = 6;
+constexpr uint16_t kTagLengthMask = 0b111111;
+
+}  // namespace
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -21,17 +31,53 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 Bytes TagRecord(int code, const Bytes& body, bool forceLong) {
   Bytes out;
   const auto n = body.size();
-  if (n < 63 && !forceLong) {
-    const uint16_t w = static_cast<uint16_t>(code << 6 | n);
+  if (n < kTagLengthMask && !forceLong) {
+    const uint16_t w = static_cast<uint16_t>(code << kTagCodeShift | n);
     out = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
   } else {
-    const uint16_t w = static_cast<uint16_t>(code << 6 | 63);
+    const uint16_t w = static_cast<uint16_t>(code << kTagCodeShift | kTagLengthMask);
     out = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(n),
            static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
            static_cast<uint8_t>(n >> 24)};
   }
   out.insert(out.end(), body.begin(), body.end());
   return out;
+}
+
+std::vector<SplitTag> SplitTagRecords(std::span<const uint8_t> bytes) {
+  std::vector<SplitTag> out;
+  size_t pos = 0;
+  while (bytes.size() - pos >= 2) {
+    const auto word = static_cast<uint16_t>(bytes[pos] | bytes[pos + 1] << 8);
+    pos += 2;
+    size_t length = word & kTagLengthMask;
+    const bool longForm = length == kTagLengthMask;
+    if (longForm) {
+      if (bytes.size() - pos < 4) break;
+      length = bytes[pos] | bytes[pos + 1] << 8 | bytes[pos + 2] << 16 |
+               size_t{bytes[pos + 3]} << 24;
+      pos += 4;
+    }
+    if (length > bytes.size() - pos) break;
+    const int code = word >> kTagCodeShift;
+    const auto body = bytes.subspan(pos, length);
+    out.push_back({code, Bytes(body.begin(), body.end()), longForm});
+    pos += length;
+    if (code == swf::kTagEnd) break;
+  }
+  return out;
+}
+
+size_t FirstTagOffset(std::span<const uint8_t> movie) {
+  if (movie.size() < 9) return movie.size() + 1;
+  const size_t rectBits = 5 + 4 * (size_t{movie[8]} >> 3);
+  return 8 + (rectBits + 7) / 8 + 4;
+}
+
+std::vector<SplitTag> MovieTagRecords(std::span<const uint8_t> movie) {
+  const size_t start = FirstTagOffset(movie);
+  if (start > movie.size()) return {};
+  return SplitTagRecords(movie.subspan(start));
 }
 
 namespace {

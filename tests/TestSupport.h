@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "swf/TagCode.h"  // the codes TagRecord and SplitTag carry
 
 namespace testing_support {
 
@@ -18,6 +21,25 @@ inline Bytes U16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint
 
 // A tag record with the short header (or the long one when asked or needed).
 Bytes TagRecord(int code, const Bytes& body, bool forceLong = false);
+
+// One tag record split out of stored bytes: TagRecord(code, body, longHeader) gives the
+// record back exactly.
+struct SplitTag {
+  int code;
+  Bytes body;
+  bool longHeader;  // stored with the long header, as every body of 63 bytes or more is
+};
+
+// The tag records of `bytes` in file order, up to and including End; sprites are not
+// entered. A record cut off by the end of the bytes ends the list and is not part of it.
+std::vector<SplitTag> SplitTagRecords(std::span<const uint8_t> bytes);
+
+// Where the tags of a plain (FWS) movie start: after the frame rectangle, rate and count.
+// Past the end of a movie too short to have tags.
+size_t FirstTagOffset(std::span<const uint8_t> movie);
+
+// The top-level tag records of a plain movie.
+std::vector<SplitTag> MovieTagRecords(std::span<const uint8_t> movie);
 
 // An FWS movie of the given version around `tags` (frame 0..11000 x 0..8000, 24 fps,
 // frame count 1). The declared length is the true one unless `declared` is given.

@@ -178,36 +178,9 @@ WalkResult Walk(const Bytes& movie, const std::vector<Answer>& answers,
   return result;
 }
 
-struct Tag {
-  int code;
-  Bytes body;
-};
-
-// The tag records of a run of bytes, up to and including End.
-std::vector<Tag> TagsIn(std::span<const uint8_t> bytes) {
-  std::vector<Tag> tags;
-  size_t pos = 0;
-  while (pos + 2 <= bytes.size()) {
-    const uint16_t word = static_cast<uint16_t>(bytes[pos] | bytes[pos + 1] << 8);
-    pos += 2;
-    size_t length = word & 63;
-    if (length == 63) {
-      length = bytes[pos] | bytes[pos + 1] << 8 | bytes[pos + 2] << 16 | size_t{bytes[pos + 3]} << 24;
-      pos += 4;
-    }
-    tags.push_back({word >> 6, Bytes(bytes.begin() + pos, bytes.begin() + pos + length)});
-    pos += length;
-    if (tags.back().code == 0) break;
-  }
-  return tags;
-}
-
-// The top-level tags of a plain movie.
-std::vector<Tag> MovieTags(const Bytes& movie) {
-  const size_t bits = movie.at(8) >> 3;
-  const size_t rect = (5 + 4 * bits + 7) / 8;
-  return TagsIn(std::span(movie).subspan(8 + rect + 4));
-}
+using Tag = testing_support::SplitTag;
+using testing_support::MovieTagRecords;
+using testing_support::SplitTagRecords;
 
 // The body of the first tag with this code.
 Bytes FirstBody(const std::vector<Tag>& tags, int code) {
@@ -333,7 +306,7 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
     SCOPED_TRACE(c.what);
     const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(12, c.code))), c.answers);
     EXPECT_EQ(r.seen, c.seen);
-    const Bytes body = FirstBody(MovieTags(r.saved), 12);
+    const Bytes body = FirstBody(MovieTagRecords(r.saved), 12);
     try {
       EXPECT_EQ(action_test::ReadActions(body), c.expected);
     } catch (const std::exception& e) {
@@ -352,7 +325,7 @@ TEST(SubstitutionWalk_actions, init_actions_keep_their_sprite_id) {
     if (answer) answers.push_back({DISPID_ONSUBACTIONSTRING, "init", "initialised"});
     const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(59, code))), answers);
     EXPECT_EQ(r.seen, std::vector<std::string>{"string init"});
-    const Bytes body = FirstBody(MovieTags(r.saved), 59);
+    const Bytes body = FirstBody(MovieTagRecords(r.saved), 59);
     ASSERT_GE(body.size(), 2u);
     EXPECT_EQ(body[0], 9);
     EXPECT_EQ(body[1], 0);
@@ -396,7 +369,7 @@ TEST(SubstitutionWalk_actions, unrewritable_byte_code_is_kept_unless_a_string_ch
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(12, c.code))), c.answers);
-    const Bytes body = FirstBody(MovieTags(r.saved), 12);
+    const Bytes body = FirstBody(MovieTagRecords(r.saved), 12);
     if (!c.reason) {
       EXPECT_EQ(body, c.code);
       EXPECT_EQ(r.err, "");
@@ -423,7 +396,7 @@ TEST(SubstitutionWalk_actions, scripts_nested_too_deeply_are_kept_without_their_
                             {{DISPID_ONSUBACTIONSTRING, "shallow", "changed"}});
   // Strings below the depth the walk reads are not offered.
   EXPECT_EQ(r.seen, std::vector<std::string>{"string shallow"});
-  EXPECT_EQ(FirstBody(MovieTags(r.saved), 12), code);
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 12), code);
   EXPECT_NE(r.err.find("scripts nest too deeply; kept as it was, without its substitutions"),
             std::string::npos)
       << r.err;
@@ -445,7 +418,7 @@ TEST(SubstitutionWalk_actions, unknown_push_type_warns_on_stdout_and_keeps_the_v
     // Nothing changed: the tag goes back as it was.
     WalkResult r = Walk(movie, {});
     EXPECT_EQ(r.out, t.warning);
-    EXPECT_EQ(FirstBody(MovieTags(r.saved), 12), code);
+    EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 12), code);
     // A string changed: the record keeps the two values read before the unknown one.
     r = Walk(movie, {{DISPID_ONSUBACTIONSTRING, "a", "abc"}});
     EXPECT_EQ(r.out, t.warning);
@@ -453,7 +426,7 @@ TEST(SubstitutionWalk_actions, unknown_push_type_warns_on_stdout_and_keeps_the_v
                          "strings"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(action_test::ReadActions(FirstBody(MovieTags(r.saved), 12)),
+    EXPECT_EQ(action_test::ReadActions(FirstBody(MovieTagRecords(r.saved), 12)),
               "Push(str 'abc',int 5);Play");
   }
 }
@@ -470,12 +443,12 @@ TEST(SubstitutionWalk_tags, a_sprites_label_and_script_are_offered_and_stay_in_t
   const WalkResult r = Walk(movie, {{DISPID_ONSUBFRAMELABEL, "inner", "inner-renamed"},
                                     {DISPID_ONSUBACTIONSTRING, "in sprite", "in the sprite"}});
   EXPECT_EQ(r.seen, (std::vector<std::string>{"label inner", "string in sprite", "label outer"}));
-  const auto top = MovieTags(r.saved);
+  const auto top = MovieTagRecords(r.saved);
   EXPECT_EQ(FirstBody(top, 43), Str("outer"));
   const Bytes saved = FirstBody(top, 39);
   ASSERT_GE(saved.size(), 4u);
   EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 4), Cat({U16(5), U16(1)}));
-  const auto inner = TagsIn(std::span(saved).subspan(4));
+  const auto inner = SplitTagRecords(std::span(saved).subspan(4));
   ASSERT_EQ(inner.size(), 4u);
   EXPECT_EQ(inner[0].code, 43);
   EXPECT_EQ(inner[0].body, Str("inner-renamed"));
@@ -506,7 +479,7 @@ TEST(SubstitutionWalk_tags, named_anchors_both_ways) {
     if (c.answer) answers.push_back({DISPID_ONSUBFRAMELABEL, c.offered, *c.answer});
     const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(43, c.stored))), answers);
     EXPECT_EQ(r.seen, std::vector<std::string>{std::string("label ") + c.offered});
-    EXPECT_EQ(FirstBody(MovieTags(r.saved), 43), c.saved);
+    EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 43), c.saved);
   }
 }
 
@@ -555,10 +528,10 @@ TEST(SubstitutionWalk_tags, clip_names_are_spliced_and_what_follows_travels_unch
     const Bytes movie = testing_support::PlainMovie(Frame(TagRecord(c.code, body)));
     WalkResult r = Walk(movie, {});
     EXPECT_EQ(r.seen, std::vector<std::string>{"clip " + c.name});
-    EXPECT_EQ(FirstBody(MovieTags(r.saved), c.code), body);
+    EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), c.code), body);
     const std::string longer = c.name + "_with_a_longer_name";
     r = Walk(movie, {{DISPID_ONSUBCLIPNAME, c.name, longer}});
-    EXPECT_EQ(FirstBody(MovieTags(r.saved), c.code), Cat({c.before, Str(longer), c.after}));
+    EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), c.code), Cat({c.before, Str(longer), c.after}));
   }
 }
 
@@ -569,11 +542,11 @@ TEST(SubstitutionWalk_tags, background_colour_and_text_renderer_settings) {
       testing_support::PlainMovie(Frame(Cat({TagRecord(9, white), TagRecord(74, csm)})));
   WalkResult r = Walk(movie, {});
   EXPECT_EQ(r.seen, std::vector<std::string>{"color 255,255,255"});
-  EXPECT_EQ(FirstBody(MovieTags(r.saved), 9), white);
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 9), white);
   // The renderer bits of a text that was not rebuilt stay.
-  EXPECT_EQ(FirstBody(MovieTags(r.saved), 74), csm);
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 74), csm);
   r = Walk(movie, {{DISPID_ONSUBBACKGROUNDCOLOR, "255,255,255", "0,255,255"}});
-  EXPECT_EQ(FirstBody(MovieTags(r.saved), 9), (Bytes{0x00, 0xFF, 0xFF}));
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 9), (Bytes{0x00, 0xFF, 0xFF}));
 }
 
 // Movies before version 6 keep strings in Windows-1252; the host sees the characters and
@@ -606,7 +579,7 @@ TEST(SubstitutionWalk_strings, old_movies_strings_are_read_as_windows_1252) {
                                                 "label été", "clip naïve"}));
     ASSERT_GT(r.saved.size(), 3u);
     EXPECT_EQ(r.saved[3], 6);
-    const auto tags = MovieTags(r.saved);
+    const auto tags = MovieTagRecords(r.saved);
     EXPECT_EQ(action_test::ReadActions(FirstBody(tags, 12)),
               "Push(str 'café');Push(str 'crème brûlée');"
               "GetURL('http://x.example/über','_blank')");

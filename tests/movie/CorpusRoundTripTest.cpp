@@ -3,92 +3,66 @@
 // movie and of each sprite).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Errors.h"
+#include "swf/TagCode.h"
 
 namespace {
 
 using testing_support::Bytes;
+using testing_support::SplitTag;
+using testing_support::TagRecord;
 
 struct Record {
   int code;
   Bytes bytes;  // header and body as stored
 };
 
-Bytes Header(int code, size_t length, bool longForm) {
-  Bytes out;
-  if (length < 63 && !longForm) {
-    const auto w = static_cast<uint16_t>(code << 6 | length);
-    return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
-  }
-  const auto w = static_cast<uint16_t>(code << 6 | 63);
-  return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(length),
-          static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
-          static_cast<uint8_t>(length >> 24)};
-}
-
-// Records from the reader's position up to and including End, or the limit; a record
-// cut off by the limit is not part of the movie.
-std::vector<Record> ReadRecords(movie::ByteReader& r, bool normaliseSprites);
+std::vector<Record> Normalised(const std::vector<SplitTag>& tags, bool normaliseSprites);
 
 // What a save makes of a sprite record: its own records up to End (bytes after End are
 // not kept), ShowFrame and End supplied when missing, the declared frame count kept.
 Record NormaliseSprite(const Bytes& body, bool longForm) {
-  movie::ByteReader r(body);
-  r.Seek(4);
-  auto inner = ReadRecords(r, true);
-  Bytes out(body.begin(), body.begin() + std::min<long>(4, static_cast<long>(body.size())));
+  const auto frames = std::span(body).first(std::min<size_t>(4, body.size()));
+  const auto records = std::span(body).subspan(frames.size());
+  auto inner = Normalised(testing_support::SplitTagRecords(records), true);
+  Bytes out(frames.begin(), frames.end());
   out.resize(4, 0);
-  if (inner.empty() || inner.back().code != 0) {
-    if (!inner.empty() && inner.back().code != 1) inner.push_back({1, {0x40, 0}});
-    inner.push_back({0, {0, 0}});
+  if (inner.empty() || inner.back().code != swf::kTagEnd) {
+    if (!inner.empty() && inner.back().code != swf::kTagShowFrame) {
+      inner.push_back({swf::kTagShowFrame, TagRecord(swf::kTagShowFrame, {})});
+    }
+    inner.push_back({swf::kTagEnd, TagRecord(swf::kTagEnd, {})});
   }
   for (const auto& rec : inner) out.insert(out.end(), rec.bytes.begin(), rec.bytes.end());
-  Bytes bytes = Header(39, out.size(), longForm && out.size() < 63);
-  bytes.insert(bytes.end(), out.begin(), out.end());
-  return {39, bytes};
+  // A short body keeps a long header; a long one gets it anyway.
+  const bool forceLong = longForm && out.size() < 63;
+  return {swf::kTagDefineSprite, TagRecord(swf::kTagDefineSprite, out, forceLong)};
 }
 
-std::vector<Record> ReadRecords(movie::ByteReader& r, bool normaliseSprites) {
+std::vector<Record> Normalised(const std::vector<SplitTag>& tags, bool normaliseSprites) {
   std::vector<Record> out;
-  while (r.Remaining() >= 2) {
-    const size_t start = r.Position();
-    const uint16_t word = r.ReadU16();
-    uint32_t length = word & 63;
-    const bool longForm = length == 63;
-    if (longForm) {
-      if (r.Remaining() < 4) break;
-      length = r.ReadU32();
-    }
-    if (length > r.Remaining()) break;
-    const size_t end = r.Position() + length;
-    const int code = word >> 6;
-    const auto all = r.Slice(start, end);
-    if (code == 39 && normaliseSprites) {
-      out.push_back(NormaliseSprite(Bytes(all.begin() + (r.Position() - start), all.end()),
-                                    longForm));
+  for (const SplitTag& tag : tags) {
+    if (tag.code == swf::kTagDefineSprite && normaliseSprites) {
+      out.push_back(NormaliseSprite(tag.body, tag.longHeader));
     } else {
-      out.push_back({code, Bytes(all.begin(), all.end())});
+      out.push_back({tag.code, TagRecord(tag.code, tag.body, tag.longHeader)});
     }
-    r.Seek(end);
-    if (code == 0) break;
   }
   return out;
 }
 
 // Top-level records after the movie header.
 std::vector<Record> Records(const Bytes& movie, bool normaliseSprites) {
-  movie::ByteReader r(movie);
-  r.Seek(8);
-  r.ReadRect();
-  r.ReadU16();
-  r.ReadU16();
-  return ReadRecords(r, normaliseSprites);
+  return Normalised(testing_support::MovieTagRecords(movie), normaliseSprites);
 }
 
 TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
@@ -126,9 +100,11 @@ TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
     const auto in = Records(testing_support::Decompress(file), true);
     auto expected = in;
     // The save supplies what a movie must end with.
-    if (expected.empty() || expected.back().code != 0) {
-      if (expected.empty() || expected.back().code != 1) expected.push_back({1, {0x40, 0}});
-      expected.push_back({0, {0, 0}});
+    if (expected.empty() || expected.back().code != swf::kTagEnd) {
+      if (expected.empty() || expected.back().code != swf::kTagShowFrame) {
+        expected.push_back({swf::kTagShowFrame, TagRecord(swf::kTagShowFrame, {})});
+      }
+      expected.push_back({swf::kTagEnd, TagRecord(swf::kTagEnd, {})});
     }
     const auto out = Records(testing_support::Decompress(saved), false);
     bool same = out.size() == expected.size();
@@ -138,7 +114,10 @@ TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
       same = false;
       // Records that carry strings the walk reads (scripts, labels, clip names).
       const int c = out[i].code;
-      if (c != 12 && c != 59 && c != 43 && c != 26 && c != 70 && c != 39) onlyStrings = false;
+      if (c != swf::kTagDoAction && c != swf::kTagDoInitAction && c != swf::kTagFrameLabel &&
+          c != swf::kTagPlaceObject2 && c != swf::kTagPlaceObject3 && c != swf::kTagDefineSprite) {
+        onlyStrings = false;
+      }
     }
     if (same) {
       ++exact;

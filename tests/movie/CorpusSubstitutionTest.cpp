@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include "platform/Encoding.h"
 #include "swf/ActionTestReader.h"
 #include "swf/Errors.h"
+#include "swf/TagCode.h"
 #include "swf/TagUnknown.h"
 
 namespace {
@@ -47,40 +49,22 @@ int32_t LengthenLabel(CString& text, void* context) {
   return 1;
 }
 
-struct Tag {
-  int code;
-  std::span<const uint8_t> body;
-};
+using Tag = testing_support::SplitTag;
 
 // Tag records of a timeline in file order, sprites' records after their sprite; stops at
 // End or at a record cut off by the end of the bytes.
 void CollectTags(std::span<const uint8_t> bytes, std::vector<Tag>& out, int depth = 0) {
-  size_t pos = 0;
-  while (bytes.size() - pos >= 2) {
-    const uint16_t word = static_cast<uint16_t>(bytes[pos] | bytes[pos + 1] << 8);
-    pos += 2;
-    size_t length = word & 63;
-    if (length == 63) {
-      if (bytes.size() - pos < 4) return;
-      length = bytes[pos] | bytes[pos + 1] << 8 | bytes[pos + 2] << 16 |
-               size_t{bytes[pos + 3]} << 24;
-      pos += 4;
-    }
-    if (length > bytes.size() - pos) return;
-    const int code = word >> 6;
-    const auto body = bytes.subspan(pos, length);
-    out.push_back({code, body});
-    if (code == 39 && body.size() >= 4 && depth < 32) CollectTags(body.subspan(4), out, depth + 1);
-    pos += length;
-    if (code == 0) return;
+  for (Tag& tag : testing_support::SplitTagRecords(bytes)) {
+    const bool enter = tag.code == swf::kTagDefineSprite && tag.body.size() >= 4 && depth < 32;
+    const Bytes body = enter ? tag.body : Bytes{};
+    out.push_back(std::move(tag));
+    if (enter) CollectTags(std::span(body).subspan(4), out, depth + 1);
   }
 }
 
 std::vector<Tag> MovieTags(const Bytes& plain) {
   std::vector<Tag> tags;
-  if (plain.size() < 9) return tags;
-  const size_t bits = plain[8] >> 3;
-  const size_t start = 8 + (5 + 4 * bits + 7) / 8 + 4;
+  const size_t start = testing_support::FirstTagOffset(plain);
   if (start > plain.size()) return tags;
   CollectTags(std::span(plain).subspan(start), tags);
   return tags;
@@ -89,8 +73,10 @@ std::vector<Tag> MovieTags(const Bytes& plain) {
 std::vector<Tag> Scripts(const std::vector<Tag>& tags) {
   std::vector<Tag> out;
   for (const Tag& t : tags) {
-    if (t.code == 12) out.push_back(t);
-    if (t.code == 59 && t.body.size() >= 2) out.push_back({59, t.body.subspan(2)});
+    if (t.code == swf::kTagDoAction) out.push_back(t);
+    if (t.code == swf::kTagDoInitAction && t.body.size() >= 2) {
+      out.push_back({t.code, Bytes(t.body.begin() + 2, t.body.end()), t.longHeader});
+    }
   }
   return out;
 }
@@ -98,7 +84,7 @@ std::vector<Tag> Scripts(const std::vector<Tag>& tags) {
 int CountLabelsWithSuffix(const std::vector<Tag>& tags) {
   int n = 0;
   for (const Tag& t : tags) {
-    if (t.code != 43) continue;
+    if (t.code != swf::kTagFrameLabel) continue;
     const std::string body(t.body.begin(), t.body.end());
     if (body.find(kSuffix) != std::string::npos) ++n;
   }
@@ -110,7 +96,7 @@ void ScriptKinds(swf::TagBase* tag, std::vector<bool>& rewritten) {
   for (swf::TagBase* child = tag->Children(); child; child = child->Next()) {
     if (child->IsA("doaction")) rewritten.push_back(true);
     if (auto* raw = dynamic_cast<swf::TagUnknown*>(child)) {
-      if (raw->Code() == 12 || raw->Code() == 59) rewritten.push_back(false);
+      if (raw->Code() == swf::kTagDoAction || raw->Code() == swf::kTagDoInitAction) rewritten.push_back(false);
     }
     ScriptKinds(child, rewritten);
   }

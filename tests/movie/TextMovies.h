@@ -204,31 +204,9 @@ inline void Attach(CSwfProcessor& processor, Host& host) {
 }
 
 // The tag records of a plain movie (code and body), sprites not entered.
-struct Record {
-  int code;
-  Bytes body;
-};
+using Record = testing_support::SplitTag;
 inline std::vector<Record> Records(const Bytes& movie) {
-  std::vector<Record> out;
-  if (movie.size() < 9) return out;
-  const unsigned bits = movie[8] >> 3;
-  size_t pos = 8 + (5 + 4 * bits + 7) / 8 + 4;
-  while (pos + 2 <= movie.size()) {
-    const unsigned word = movie[pos] | movie[pos + 1] << 8;
-    pos += 2;
-    size_t length = word & 0x3F;
-    if (length == 0x3F) {
-      if (pos + 4 > movie.size()) break;
-      length = movie[pos] | movie[pos + 1] << 8 | movie[pos + 2] << 16 |
-               size_t{movie[pos + 3]} << 24;
-      pos += 4;
-    }
-    if (pos + length > movie.size()) break;
-    out.push_back({static_cast<int>(word >> 6), Bytes(movie.begin() + pos,
-                                                      movie.begin() + pos + length)});
-    pos += length;
-  }
-  return out;
+  return testing_support::MovieTagRecords(movie);
 }
 
 }  // namespace text_movies

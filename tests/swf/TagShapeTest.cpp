@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "swf/TagHeader.h"
 
 namespace {
@@ -339,12 +340,12 @@ TEST(TagShape_save, style_count_selects_the_form) {
     Bytes count;  // fill style count as written
     unsigned fillBits;
   } cases[] = {
-      {1, 2, {0x01}, 1},
-      {254, 2, {0xFE}, 8},
+      {1, swf::kTagDefineShape, {0x01}, 1},
+      {254, swf::kTagDefineShape, {0xFE}, 8},
       // DefineShape has no extended count: from 255 styles on the shape becomes DefineShape2
-      {255, 22, {0xFF, 0xFF, 0x00}, 8},
-      {256, 22, {0xFF, 0x00, 0x01}, 9},
-      {257, 22, {0xFF, 0x01, 0x01}, 9},
+      {255, swf::kTagDefineShape2, {0xFF, 0xFF, 0x00}, 8},
+      {256, swf::kTagDefineShape2, {0xFF, 0x00, 0x01}, 9},
+      {257, swf::kTagDefineShape2, {0xFF, 0x01, 0x01}, 9},
   };
   for (const auto& c : cases) {
     swf::TagHeader header;
@@ -356,14 +357,15 @@ TEST(TagShape_save, style_count_selects_the_form) {
     ASSERT_EQ(shape->FillStyles().Count(), c.fills);
     swf::Data d;
     ASSERT_EQ(shape->Save(d), 0);
-    const Bytes bytes = Written(d);
-    EXPECT_EQ((bytes[0] | bytes[1] << 8) >> 6, c.code) << c.fills;
-    const size_t headerSize = (bytes[0] & 0x3F) == 0x3F ? 6 : 2;
-    // header, id (2), empty bounds (2 bytes: n = 1, four 1-bit zeros)
-    const size_t at = headerSize + 2 + 2;
-    EXPECT_EQ(Bytes(bytes.begin() + at, bytes.begin() + at + c.count.size()), c.count) << c.fills;
+    const auto records = testing_support::SplitTagRecords(Written(d));
+    ASSERT_EQ(records.size(), 1u) << c.fills;
+    EXPECT_EQ(records[0].code, c.code) << c.fills;
+    const Bytes& body = records[0].body;
+    // id (2), empty bounds (2 bytes: n = 1, four 1-bit zeros)
+    const size_t at = 2 + 2;
+    EXPECT_EQ(Bytes(body.begin() + at, body.begin() + at + c.count.size()), c.count) << c.fills;
     const size_t bitsByte = at + c.count.size() + 4 * size_t(c.fills) + 1;
-    EXPECT_EQ(bytes[bitsByte], c.fillBits << 4 | 1) << c.fills;
+    EXPECT_EQ(body.at(bitsByte), c.fillBits << 4 | 1) << c.fills;
   }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "swf/Errors.h"
 #include "swf/TagFont.h"
 #include "swf/TagHeader.h"
@@ -68,10 +70,11 @@ struct DecodedText {
 
 DecodedText Decode(const Bytes& bytes) {
   DecodedText t;
-  const uint16_t word = uint16_t(bytes.at(0) | bytes.at(1) << 8);
-  t.code = word >> 6;
-  size_t start = (word & 63) == 63 ? 6 : 2;
-  BitReader r(bytes, start);
+  const auto records = testing_support::SplitTagRecords(bytes);
+  if (records.empty()) throw std::out_of_range("no tag record");
+  t.code = records[0].code;
+  const Bytes& body = records[0].body;
+  BitReader r(body, 0);
   t.id = r.U16();
   const unsigned n = r.U(5);  // bounds
   r.U(4 * n);
@@ -97,7 +100,8 @@ DecodedText Decode(const Bytes& bytes) {
     rec.flags = flags;
     if (flags & 0x08) rec.fontId = r.U16();
     if (flags & 0x04) {
-      for (int i = 0; i < (t.code == 33 ? 4 : 3); ++i) rec.color.push_back(uint8_t(r.U(8)));
+      const int channels = t.code == swf::kTagDefineText2 ? 4 : 3;
+      for (int i = 0; i < channels; ++i) rec.color.push_back(uint8_t(r.U(8)));
     }
     if (flags & 0x01) rec.x = int16_t(r.U16());
     if (flags & 0x02) rec.y = int16_t(r.U16());
