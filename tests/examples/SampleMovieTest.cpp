@@ -107,7 +107,8 @@ TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
   for (swf::TagBase* tag = p.Model().Children(); tag; tag = tag->Next()) {
     if (!tag->IsA("unknown")) continue;
     const int code = static_cast<swf::TagUnknown*>(tag)->Code();
-    fonts += code == 10 || code == 48 || code == 75;
+    fonts +=
+        code == swf::kTagDefineFont || code == swf::kTagDefineFont2 || code == swf::kTagDefineFont3;
   }
   EXPECT_EQ(fonts, 1);
 }

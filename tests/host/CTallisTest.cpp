@@ -30,8 +30,8 @@ BStr Path(const std::filesystem::path& path) {
 
 // One frame: ShowFrame, End.
 Bytes OneFrame() {
-  Bytes tags = testing_support::TagRecord(1, {});
-  const Bytes end = testing_support::TagRecord(0, {});
+  Bytes tags = testing_support::TagRecord(swf::kTagShowFrame, {});
+  const Bytes end = testing_support::TagRecord(swf::kTagEnd, {});
   tags.insert(tags.end(), end.begin(), end.end());
   return tags;
 }

@@ -55,7 +55,7 @@ constexpr uint8_t kJump = 0x99, kIf = 0x9D, kPlay = 0x06, kStop = 0x07, kTrace =
                   kPop = 0x17;
 
 Bytes Frame(const Bytes& tags) {
-  return Cat({tags, TagRecord(1, {}), TagRecord(0, {})});
+  return Cat({tags, TagRecord(swf::kTagShowFrame, {}), TagRecord(swf::kTagEnd, {})});
 }
 
 // ---- the host side ----
@@ -304,9 +304,10 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
   };
   for (const ScriptCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(12, c.code))), c.answers);
+    const WalkResult r =
+        Walk(testing_support::PlainMovie(Frame(TagRecord(swf::kTagDoAction, c.code))), c.answers);
     EXPECT_EQ(r.seen, c.seen);
-    const Bytes body = FirstBody(MovieTagRecords(r.saved), 12);
+    const Bytes body = FirstBody(MovieTagRecords(r.saved), swf::kTagDoAction);
     try {
       EXPECT_EQ(action_test::ReadActions(body), c.expected);
     } catch (const std::exception& e) {
@@ -323,9 +324,10 @@ TEST(SubstitutionWalk_actions, init_actions_keep_their_sprite_id) {
     SCOPED_TRACE(answer ? "substituted" : "unchanged");
     std::vector<Answer> answers;
     if (answer) answers.push_back({DISPID_ONSUBACTIONSTRING, "init", "initialised"});
-    const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(59, code))), answers);
+    const WalkResult r =
+        Walk(testing_support::PlainMovie(Frame(TagRecord(swf::kTagDoInitAction, code))), answers);
     EXPECT_EQ(r.seen, std::vector<std::string>{"string init"});
-    const Bytes body = FirstBody(MovieTagRecords(r.saved), 59);
+    const Bytes body = FirstBody(MovieTagRecords(r.saved), swf::kTagDoInitAction);
     ASSERT_GE(body.size(), 2u);
     EXPECT_EQ(body[0], 9);
     EXPECT_EQ(body[1], 0);
@@ -368,8 +370,9 @@ TEST(SubstitutionWalk_actions, unrewritable_byte_code_is_kept_unless_a_string_ch
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(12, c.code))), c.answers);
-    const Bytes body = FirstBody(MovieTagRecords(r.saved), 12);
+    const WalkResult r =
+        Walk(testing_support::PlainMovie(Frame(TagRecord(swf::kTagDoAction, c.code))), c.answers);
+    const Bytes body = FirstBody(MovieTagRecords(r.saved), swf::kTagDoAction);
     if (!c.reason) {
       EXPECT_EQ(body, c.code);
       EXPECT_EQ(r.err, "");
@@ -392,11 +395,11 @@ TEST(SubstitutionWalk_actions, scripts_nested_too_deeply_are_kept_without_their_
   Bytes nested = Push({PStr("deep")});
   for (int i = 0; i < 70; ++i) nested = Cat({Record(0x94, U16(uint16_t(nested.size()))), nested});
   const Bytes code = Cat({Push({PStr("shallow")}), nested, kEnd});
-  const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(12, code))),
+  const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(swf::kTagDoAction, code))),
                             {{DISPID_ONSUBACTIONSTRING, "shallow", "changed"}});
   // Strings below the depth the walk reads are not offered.
   EXPECT_EQ(r.seen, std::vector<std::string>{"string shallow"});
-  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 12), code);
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), swf::kTagDoAction), code);
   EXPECT_NE(r.err.find("scripts nest too deeply; kept as it was, without its substitutions"),
             std::string::npos)
       << r.err;
@@ -413,12 +416,12 @@ TEST(SubstitutionWalk_actions, unknown_push_type_warns_on_stdout_and_keeps_the_v
   for (const auto& t : types) {
     const Bytes code = Cat({Push({PStr("a"), U8(7), U32(5), U8(t.type), U8(0xEE), U8(0xEE)}),
                             Op(kPlay), kEnd});
-    const Bytes movie = testing_support::PlainMovie(Frame(TagRecord(12, code)));
+    const Bytes movie = testing_support::PlainMovie(Frame(TagRecord(swf::kTagDoAction, code)));
     SCOPED_TRACE(t.warning);
     // Nothing changed: the tag goes back as it was.
     WalkResult r = Walk(movie, {});
     EXPECT_EQ(r.out, t.warning);
-    EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 12), code);
+    EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), swf::kTagDoAction), code);
     // A string changed: the record keeps the two values read before the unknown one.
     r = Walk(movie, {{DISPID_ONSUBACTIONSTRING, "a", "abc"}});
     EXPECT_EQ(r.out, t.warning);
@@ -426,7 +429,7 @@ TEST(SubstitutionWalk_actions, unknown_push_type_warns_on_stdout_and_keeps_the_v
                          "strings"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(action_test::ReadActions(FirstBody(MovieTagRecords(r.saved), 12)),
+    EXPECT_EQ(action_test::ReadActions(FirstBody(MovieTagRecords(r.saved), swf::kTagDoAction)),
               "Push(str 'abc',int 5);Play");
   }
 }
@@ -435,27 +438,27 @@ TEST(SubstitutionWalk_actions, unknown_push_type_warns_on_stdout_and_keeps_the_v
 
 TEST(SubstitutionWalk_tags, a_sprites_label_and_script_are_offered_and_stay_in_the_sprite) {
   const Bytes sprite =
-      Cat({U16(5), U16(1), TagRecord(43, Str("inner")),
-           TagRecord(12, Cat({Push({PStr("in sprite")}), Op(kTrace), kEnd})), TagRecord(1, {}),
-           TagRecord(0, {})});
-  const Bytes movie =
-      testing_support::PlainMovie(Frame(Cat({TagRecord(39, sprite), TagRecord(43, Str("outer"))})));
+      Cat({U16(5), U16(1), TagRecord(swf::kTagFrameLabel, Str("inner")),
+           TagRecord(swf::kTagDoAction, Cat({Push({PStr("in sprite")}), Op(kTrace), kEnd})),
+           TagRecord(swf::kTagShowFrame, {}), TagRecord(swf::kTagEnd, {})});
+  const Bytes movie = testing_support::PlainMovie(Frame(Cat(
+      {TagRecord(swf::kTagDefineSprite, sprite), TagRecord(swf::kTagFrameLabel, Str("outer"))})));
   const WalkResult r = Walk(movie, {{DISPID_ONSUBFRAMELABEL, "inner", "inner-renamed"},
                                     {DISPID_ONSUBACTIONSTRING, "in sprite", "in the sprite"}});
   EXPECT_EQ(r.seen, (std::vector<std::string>{"label inner", "string in sprite", "label outer"}));
   const auto top = MovieTagRecords(r.saved);
-  EXPECT_EQ(FirstBody(top, 43), Str("outer"));
-  const Bytes saved = FirstBody(top, 39);
+  EXPECT_EQ(FirstBody(top, swf::kTagFrameLabel), Str("outer"));
+  const Bytes saved = FirstBody(top, swf::kTagDefineSprite);
   ASSERT_GE(saved.size(), 4u);
   EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 4), Cat({U16(5), U16(1)}));
   const auto inner = SplitTagRecords(std::span(saved).subspan(4));
   ASSERT_EQ(inner.size(), 4u);
-  EXPECT_EQ(inner[0].code, 43);
+  EXPECT_EQ(inner[0].code, swf::kTagFrameLabel);
   EXPECT_EQ(inner[0].body, Str("inner-renamed"));
-  EXPECT_EQ(inner[1].code, 12);
+  EXPECT_EQ(inner[1].code, swf::kTagDoAction);
   EXPECT_EQ(action_test::ReadActions(inner[1].body), "Push(str 'in the sprite');Trace");
-  EXPECT_EQ(inner[2].code, 1);
-  EXPECT_EQ(inner[3].code, 0);
+  EXPECT_EQ(inner[2].code, swf::kTagShowFrame);
+  EXPECT_EQ(inner[3].code, swf::kTagEnd);
 }
 
 TEST(SubstitutionWalk_tags, named_anchors_both_ways) {
@@ -477,9 +480,10 @@ TEST(SubstitutionWalk_tags, named_anchors_both_ways) {
     SCOPED_TRACE(std::string(c.offered) + " -> " + c.answer.value_or("(kept)"));
     std::vector<Answer> answers;
     if (c.answer) answers.push_back({DISPID_ONSUBFRAMELABEL, c.offered, *c.answer});
-    const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(43, c.stored))), answers);
+    const WalkResult r =
+        Walk(testing_support::PlainMovie(Frame(TagRecord(swf::kTagFrameLabel, c.stored))), answers);
     EXPECT_EQ(r.seen, std::vector<std::string>{std::string("label ") + c.offered});
-    EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 43), c.saved);
+    EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), swf::kTagFrameLabel), c.saved);
   }
 }
 
@@ -518,9 +522,10 @@ TEST(SubstitutionWalk_tags, clip_names_are_spliced_and_what_follows_travels_unch
     std::string name;
     Bytes after;
   } cases[] = {
-      {"PlaceObject2 with matrix, colour transform and clip actions", 26, DataBytes(place2),
-       "clip", clipActions},
-      {"PlaceObject3 with a class name and a blend mode", 70, DataBytes(place3), "inst", U8(3)},
+      {"PlaceObject2 with matrix, colour transform and clip actions", swf::kTagPlaceObject2,
+       DataBytes(place2), "clip", clipActions},
+      {"PlaceObject3 with a class name and a blend mode", swf::kTagPlaceObject3, DataBytes(place3),
+       "inst", U8(3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -538,15 +543,16 @@ TEST(SubstitutionWalk_tags, clip_names_are_spliced_and_what_follows_travels_unch
 TEST(SubstitutionWalk_tags, background_colour_and_text_renderer_settings) {
   const Bytes white = {0xFF, 0xFF, 0xFF};
   const Bytes csm = Cat({U16(7), U8(0xC8), U32(0x3F800000), U32(0x40000000), U8(0)});
-  const Bytes movie =
-      testing_support::PlainMovie(Frame(Cat({TagRecord(9, white), TagRecord(74, csm)})));
+  const Bytes movie = testing_support::PlainMovie(Frame(Cat(
+      {TagRecord(swf::kTagSetBackgroundColor, white), TagRecord(swf::kTagCSMTextSettings, csm)})));
   WalkResult r = Walk(movie, {});
   EXPECT_EQ(r.seen, std::vector<std::string>{"color 255,255,255"});
-  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 9), white);
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), swf::kTagSetBackgroundColor), white);
   // The renderer bits of a text that was not rebuilt stay.
-  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 74), csm);
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), swf::kTagCSMTextSettings), csm);
   r = Walk(movie, {{DISPID_ONSUBBACKGROUNDCOLOR, "255,255,255", "0,255,255"}});
-  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), 9), (Bytes{0x00, 0xFF, 0xFF}));
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), swf::kTagSetBackgroundColor),
+            (Bytes{0x00, 0xFF, 0xFF}));
 }
 
 // Movies before version 6 keep strings in Windows-1252; the host sees the characters and
@@ -569,9 +575,11 @@ TEST(SubstitutionWalk_strings, old_movies_strings_are_read_as_windows_1252) {
                                      "_blank"),
                               kEnd});
     const Bytes place = Cat({U8(0x22), U16(1), U16(1), Str(std::string("na") + c.i_umlaut + "ve")});
-    const Bytes movie = testing_support::PlainMovie(
-        Frame(Cat({TagRecord(12, script), TagRecord(43, Str(e + "t" + e)), TagRecord(26, place)})),
-        c.version);
+    const Bytes movie =
+        testing_support::PlainMovie(Frame(Cat({TagRecord(swf::kTagDoAction, script),
+                                               TagRecord(swf::kTagFrameLabel, Str(e + "t" + e)),
+                                               TagRecord(swf::kTagPlaceObject2, place)})),
+                                    c.version);
     const WalkResult r =
         Walk(movie, {{DISPID_ONSUBACTIONSTRING, "café noir", "crème brûlée"}});
     EXPECT_EQ(r.seen, (std::vector<std::string>{"string café", "string café noir",
@@ -580,11 +588,12 @@ TEST(SubstitutionWalk_strings, old_movies_strings_are_read_as_windows_1252) {
     ASSERT_GT(r.saved.size(), 3u);
     EXPECT_EQ(r.saved[3], 6);
     const auto tags = MovieTagRecords(r.saved);
-    EXPECT_EQ(action_test::ReadActions(FirstBody(tags, 12)),
+    EXPECT_EQ(action_test::ReadActions(FirstBody(tags, swf::kTagDoAction)),
               "Push(str 'café');Push(str 'crème brûlée');"
               "GetURL('http://x.example/über','_blank')");
-    EXPECT_EQ(FirstBody(tags, 43), Str("été"));
-    EXPECT_EQ(FirstBody(tags, 26), Cat({U8(0x22), U16(1), U16(1), Str("naïve")}));
+    EXPECT_EQ(FirstBody(tags, swf::kTagFrameLabel), Str("été"));
+    EXPECT_EQ(FirstBody(tags, swf::kTagPlaceObject2),
+              Cat({U8(0x22), U16(1), U16(1), Str("naïve")}));
   }
 }
 

@@ -90,8 +90,8 @@ TEST(TextRebuildHost, SinkChangesStringAndColour) {
   EXPECT_EQ(back.edits[0].text, "typed");
   int fonts = 0;
   for (const Record& r : Records(saved.movie)) {
-    fonts += r.code == 48 || r.code == 10;
-    if (r.code == 74) {
+    fonts += r.code == swf::kTagDefineFont2 || r.code == swf::kTagDefineFont;
+    if (r.code == swf::kTagCSMTextSettings) {
       EXPECT_EQ(r.body.at(2), 0x08);
     }
   }

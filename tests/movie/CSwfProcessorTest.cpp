@@ -18,9 +18,8 @@ using testing_support::CompressedMovie;
 using testing_support::PlainMovie;
 using testing_support::TagRecord;
 
-const Bytes kEnd = {0x00, 0x00};
-const Bytes kShowFrame = {0x40, 0x00};
-
+const Bytes kEnd = TagRecord(swf::kTagEnd, {});
+const Bytes kShowFrame = TagRecord(swf::kTagShowFrame, {});
 
 int ErrorOf(const std::function<void()>& f) {
   try {
@@ -125,8 +124,9 @@ TEST(LoadMovie_compressed, huge_declared_length_does_not_allocate_it) {
 }
 
 TEST(ProcessTags, tags_kept_raw_with_their_header_form) {
-  const Bytes shortLong = TagRecord(21, {1, 0, 0xFF, 0xD8}, true);
-  const Bytes movie = PlainMovie(Cat({TagRecord(2, {1, 0, 9}), shortLong, kShowFrame, kEnd}));
+  const Bytes shortLong = TagRecord(swf::kTagDefineBitsJPEG2, {1, 0, 0xFF, 0xD8}, true);
+  const Bytes movie =
+      PlainMovie(Cat({TagRecord(swf::kTagDefineShape, {1, 0, 9}), shortLong, kShowFrame, kEnd}));
   CSwfProcessor p;
   ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
   auto* first = static_cast<swf::TagUnknown*>(p.Model().Children());
@@ -148,7 +148,8 @@ TEST(ProcessTags, walk_ends_at_end_tag_or_end_of_data) {
   EXPECT_EQ(a.Model().Children()->Next()->Next(), nullptr);
 
   // A tag running past the data is not part of the movie: the walk ends before it.
-  const Bytes cut = PlainMovie(Cat({kShowFrame, TagRecord(2, Bytes(40, 7)), kEnd}));
+  const Bytes cut =
+      PlainMovie(Cat({kShowFrame, TagRecord(swf::kTagDefineShape, Bytes(40, 7)), kEnd}));
   Bytes truncated = cut;
   truncated.resize(cut.size() - 22);
   for (int i = 0; i < 4; ++i) truncated[4 + i] = static_cast<uint8_t>(truncated.size() >> (8 * i));
@@ -163,7 +164,8 @@ TEST(ProcessTags, a_sprite_shorter_than_its_header_is_kept_as_it_is) {
   for (const Bytes& body : {Bytes{}, Bytes{5, 0}, Bytes{5, 0, 1}}) {
     SCOPED_TRACE(body.size());
     const Bytes movie = PlainMovie(
-        Cat({TagRecord(39, body), TagRecord(9, {0x11, 0x22, 0x33}), kShowFrame, kEnd}));
+        Cat({TagRecord(swf::kTagDefineSprite, body),
+             TagRecord(swf::kTagSetBackgroundColor, {0x11, 0x22, 0x33}), kShowFrame, kEnd}));
     CSwfProcessor p;
     ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
     EXPECT_STREQ(p.Model().Children()->Name(), "unknown");
@@ -173,9 +175,9 @@ TEST(ProcessTags, a_sprite_shorter_than_its_header_is_kept_as_it_is) {
 
 TEST(ProcessTags, sprites_are_walked_into_their_own_timeline) {
   // Sprite 5 declares 2 frames: a raw tag, ShowFrame, a raw tag, End.
-  const Bytes inner = Cat({TagRecord(26, {0x02, 1, 0, 1, 0}), kShowFrame,
-                           TagRecord(26, {0x02, 2, 0, 1, 0}), kEnd});
-  const Bytes sprite = TagRecord(39, Cat({Bytes{5, 0, 2, 0}, inner}), true);
+  const Bytes inner = Cat({TagRecord(swf::kTagPlaceObject2, {0x02, 1, 0, 1, 0}), kShowFrame,
+                           TagRecord(swf::kTagPlaceObject2, {0x02, 2, 0, 1, 0}), kEnd});
+  const Bytes sprite = TagRecord(swf::kTagDefineSprite, Cat({Bytes{5, 0, 2, 0}, inner}), true);
   const Bytes movie = PlainMovie(Cat({sprite, kShowFrame, kEnd}));
   CSwfProcessor p;
   ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
@@ -194,7 +196,8 @@ TEST(ProcessTags, sprites_are_walked_into_their_own_timeline) {
 TEST(ProcessTags, sprite_tags_cannot_reach_past_the_sprite) {
   // The inner tag claims 40 bytes; the sprite holds 3. The outer walk goes on after it.
   Bytes body = {5, 0, 1, 0, 0x28, 0x02, 1, 2, 3};
-  const Bytes movie = PlainMovie(Cat({TagRecord(39, body), TagRecord(9, {1, 2, 3}), kEnd}));
+  const Bytes movie = PlainMovie(Cat({TagRecord(swf::kTagDefineSprite, body),
+                                      TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3}), kEnd}));
   CSwfProcessor p;
   ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
   auto* sprite = p.Model().Children();
@@ -229,7 +232,8 @@ TEST(ProcessTags, deeply_nested_sprites_do_not_exhaust_the_stack) {
 TEST(ScanExportTable, names_by_id_with_later_export_winning) {
   const Bytes exports = {2, 0, 5, 0, 's', 'n', 'd', 0, 6, 0, 'x', 0};
   const Bytes again = {1, 0, 5, 0, 'n', 'e', 'w', 0};
-  const Bytes movie = PlainMovie(Cat({TagRecord(56, exports), TagRecord(56, again), kEnd}));
+  const Bytes movie = PlainMovie(Cat(
+      {TagRecord(swf::kTagExportAssets, exports), TagRecord(swf::kTagExportAssets, again), kEnd}));
   CSwfProcessor on;
   on.exportTable = 1;
   on.LoadMovieFromMemory(movie, 0);
@@ -245,7 +249,7 @@ TEST(ScanExportTable, names_by_id_with_later_export_winning) {
   const Bytes lying = {200, 0, 7, 0, 'a', 0};
   CSwfProcessor bounded;
   bounded.exportTable = 1;
-  bounded.LoadMovieFromMemory(PlainMovie(Cat({TagRecord(56, lying), kEnd})), 0);
+  bounded.LoadMovieFromMemory(PlainMovie(Cat({TagRecord(swf::kTagExportAssets, lying), kEnd})), 0);
   EXPECT_STREQ(*bounded.ExportNameTable.Find(7), "a");
 }
 
@@ -256,7 +260,7 @@ TEST(Save, closing_records_are_supplied_as_needed) {
     Bytes tail;
     uint16_t frames;
   };
-  const Bytes bg = TagRecord(9, {1, 2, 3});
+  const Bytes bg = TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3});
   const Case cases[] = {
       {"ends in End", Cat({bg, kShowFrame, kEnd}), Cat({kShowFrame, kEnd}), 1},
       {"ends in ShowFrame", Cat({bg, kShowFrame}), Cat({kShowFrame, kEnd}), 1},
@@ -302,7 +306,9 @@ TEST(Save, version_raised_to_6_frame_moved_to_origin_rate_whole) {
 
 TEST(Save, compressed_output_inflates_to_declared_length) {
   CSwfProcessor p;
-  ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(Cat({TagRecord(9, {1, 2, 3}), kEnd})), 0), 1);
+  ASSERT_EQ(p.LoadMovieFromMemory(
+                PlainMovie(Cat({TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3}), kEnd})), 0),
+            1);
   const Bytes plain = p.SaveToMemory(0);
   const Bytes packed = p.SaveToMemory(1);
   EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 3), (Bytes{'C', 'W', 'S'}));
@@ -377,7 +383,9 @@ TEST(SaveToMemory, a_branch_that_can_no_longer_reach_its_target_fails_the_save) 
   const Bytes pushed = {0x96, 4, 0, 0, 'a', 'b', 0};  // Push "ab"
   const Bytes jump = {0x99, 2, 0, static_cast<uint8_t>(pushed.size()), 0};
   const Bytes script = Cat({jump, pushed, Bytes{0x00}});
-  const Bytes movie = PlainMovie(Cat({TagRecord(12, script), TagRecord(1, {}), TagRecord(0, {})}));
+  const Bytes movie =
+      PlainMovie(Cat({TagRecord(swf::kTagDoAction, script), TagRecord(swf::kTagShowFrame, {}),
+                      TagRecord(swf::kTagEnd, {})}));
   for (const size_t length : {size_t{100}, size_t{40000}}) {
     SCOPED_TRACE(length);
     CSwfProcessor p;

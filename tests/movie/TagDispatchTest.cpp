@@ -25,25 +25,29 @@ Bytes U32(uint32_t v) {
 Bytes Name(const std::string& s) { return Cat({U8(uint8_t(s.size())), Bytes(s.begin(), s.end())}); }
 
 Bytes Movie(const Bytes& tags) {
-  return testing_support::PlainMovie(Cat({tags, TagRecord(1, {}), TagRecord(0, {})}));
+  return testing_support::PlainMovie(
+      Cat({tags, TagRecord(swf::kTagShowFrame, {}), TagRecord(swf::kTagEnd, {})}));
 }
 
 TEST(TagDispatch_fonts, every_font_definition_fills_the_font_table) {
   const Bytes tags = Cat({
       // DefineFontInfo: italic, 8-bit codes.
-      TagRecord(13, Cat({U16(1), Name("Serif"), U8(0x04), U8('x'), U8('y'), U8('z')})),
+      TagRecord(swf::kTagDefineFontInfo,
+                Cat({U16(1), Name("Serif"), U8(0x04), U8('x'), U8('y'), U8('z')})),
       // DefineFontInfo2: bold, 16-bit codes after the language byte.
-      TagRecord(62, Cat({U16(2), Name("Sans"), U8(0x03), U8(1), U16(0xE9), U16(0x4E2D)})),
+      TagRecord(swf::kTagDefineFontInfo2,
+                Cat({U16(2), Name("Sans"), U8(0x03), U8(1), U16(0xE9), U16(0x4E2D)})),
       // DefineFont2: bold, 16-bit offsets from the offset table, 8-bit codes.
-      TagRecord(48, Cat({U16(3), U8(0x01), U8(1), Name("Mono"), U16(2), U16(6), U16(7),
-                         U16(8), U8(0), U8(0), U8('A'), U8('B')})),
+      TagRecord(swf::kTagDefineFont2, Cat({U16(3), U8(0x01), U8(1), Name("Mono"), U16(2), U16(6),
+                                           U16(7), U16(8), U8(0), U8(0), U8('A'), U8('B')})),
       // DefineFont3: italic, 32-bit offsets, 16-bit codes.
-      TagRecord(75, Cat({U16(4), U8(0x0E), U8(1), Name("Wide"), U16(2), U32(12), U32(13),
-                         U32(14), U8(0), U8(0), U16(0x263A), U16(0x20AC)})),
+      TagRecord(swf::kTagDefineFont3,
+                Cat({U16(4), U8(0x0E), U8(1), Name("Wide"), U16(2), U32(12), U32(13), U32(14),
+                     U8(0), U8(0), U16(0x263A), U16(0x20AC)})),
       // DefineFont2 without glyphs.
-      TagRecord(48, Cat({U16(5), U8(0x00), U8(0), Name("Empty"), U16(0)})),
+      TagRecord(swf::kTagDefineFont2, Cat({U16(5), U8(0x00), U8(0), Name("Empty"), U16(0)})),
       // A later definition of font 1 shadows the first.
-      TagRecord(13, Cat({U16(1), Name("Later"), U8(0x02), U8('q')})),
+      TagRecord(swf::kTagDefineFontInfo, Cat({U16(1), Name("Later"), U8(0x02), U8('q')})),
   });
   CSwfProcessor p;
   ASSERT_EQ(p.LoadMovieFromMemory(Movie(tags), 0), 1);
@@ -77,7 +81,7 @@ TEST(TagDispatch_fonts, every_font_definition_fills_the_font_table) {
 
 TEST(TagDispatch_CSMTextSettings, renderer_bits_are_cleared_only_for_rebuilt_texts) {
   const Bytes settings = Cat({U16(7), U8(0xC8), U32(0x3F800000), U32(0x40000000), U8(0)});
-  const Bytes movie = Movie(TagRecord(74, settings));
+  const Bytes movie = Movie(TagRecord(swf::kTagCSMTextSettings, settings));
   for (const bool rebuilt : {false, true}) {
     SCOPED_TRACE(rebuilt ? "rebuilt" : "not rebuilt");
     CSwfProcessor p;
@@ -86,7 +90,7 @@ TEST(TagDispatch_CSMTextSettings, renderer_bits_are_cleared_only_for_rebuilt_tex
     const Bytes saved = p.SaveToMemory(0);
     Bytes expected = settings;
     if (rebuilt) expected[2] = 0x08;
-    const Bytes record = TagRecord(74, expected);
+    const Bytes record = TagRecord(swf::kTagCSMTextSettings, expected);
     EXPECT_NE(std::search(saved.begin(), saved.end(), record.begin(), record.end()), saved.end());
   }
 }

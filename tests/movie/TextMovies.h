@@ -42,7 +42,7 @@ inline Bytes Font2(uint16_t id, const std::string& name, const std::string& code
   d.AppendU16(static_cast<uint16_t>(4 * n + 2));
   for (uint16_t i = 0; i < n; ++i) d.AppendByte(0x10), d.AppendByte(0x00);
   d.AppendBytes(codes.data(), codes.size());
-  return testing_support::TagRecord(48, FromData(d));
+  return testing_support::TagRecord(swf::kTagDefineFont2, FromData(d));
 }
 
 struct TextRun {
@@ -78,7 +78,7 @@ inline Bytes Text(int code, uint16_t id, const std::vector<TextRun>& runs, bool 
         d.AppendByte(static_cast<uint8_t>(*r.color >> 16));
         d.AppendByte(static_cast<uint8_t>(*r.color >> 8));
         d.AppendByte(static_cast<uint8_t>(*r.color));
-        if (code == 33) d.AppendByte(static_cast<uint8_t>(*r.color >> 24));
+        if (code == swf::kTagDefineText2) d.AppendByte(static_cast<uint8_t>(*r.color >> 24));
       }
       if (r.x) d.AppendU16(static_cast<uint16_t>(*r.x));
       if (r.y) d.AppendU16(static_cast<uint16_t>(*r.y));
@@ -118,7 +118,7 @@ inline Bytes EditText(uint16_t id, const Edit& e) {
   }
   d.AppendCString(e.var.c_str());
   if (e.flags & 0x0080) d.AppendCString(e.text.c_str());
-  return testing_support::TagRecord(37, FromData(d));
+  return testing_support::TagRecord(swf::kTagDefineEditText, FromData(d));
 }
 
 inline Bytes Csm(uint16_t textId, uint8_t flags) {
@@ -127,12 +127,12 @@ inline Bytes Csm(uint16_t textId, uint8_t flags) {
   d.AppendByte(flags);
   d.AppendU32(0), d.AppendU32(0);
   d.AppendByte(0);
-  return testing_support::TagRecord(74, FromData(d));
+  return testing_support::TagRecord(swf::kTagCSMTextSettings, FromData(d));
 }
 
 inline Bytes Movie(const Bytes& tags) {
-  return testing_support::PlainMovie(
-      Cat({tags, testing_support::TagRecord(1, {}), testing_support::TagRecord(0, {})}));
+  return testing_support::PlainMovie(Cat({tags, testing_support::TagRecord(swf::kTagShowFrame, {}),
+                                          testing_support::TagRecord(swf::kTagEnd, {})}));
 }
 
 // What a text hook saw of one run, and what the host answers.

@@ -143,7 +143,8 @@ TEST(TextRebuild_Static, TextsSharingAFontGetOneFontInPlaceOfTheOld) {
 
   const Bytes saved = processor.SaveToMemory(0);
   int fonts = 0;
-  for (const Record& r : Records(saved)) fonts += (r.code == 48 || r.code == 10);
+  for (const Record& r : Records(saved))
+    fonts += (r.code == swf::kTagDefineFont2 || r.code == swf::kTagDefineFont);
   EXPECT_EQ(fonts, 1);
   const Host back = ReadBack(saved);
   ASSERT_EQ(back.runs.size(), 2u);
@@ -153,11 +154,13 @@ TEST(TextRebuild_Static, TextsSharingAFontGetOneFontInPlaceOfTheOld) {
 
 TEST(TextRebuild_Static, DefineFontWithItsInfoIsReplacedWhereItStood) {
   // DefineFont 5 with two empty glyphs, then DefineFontInfo naming them "Hi".
-  const Bytes defineFont = testing_support::TagRecord(10, {5, 0, 4, 0, 6, 0, 0x10, 0, 0x10, 0});
+  const Bytes defineFont =
+      testing_support::TagRecord(swf::kTagDefineFont, {5, 0, 4, 0, 6, 0, 0x10, 0, 0x10, 0});
   const Bytes info = {5,   0,   11,  'D', 'e', 'j', 'a', 'V', 'u',
                       ' ', 'S', 'a', 'n', 's', 0,   'H', 'i'};
-  const Bytes movie = Movie(Cat({defineFont, testing_support::TagRecord(13, info),
-                                 Text(11, 7, {Styled({0, 1})})}));
+  const Bytes movie =
+      Movie(Cat({defineFont, testing_support::TagRecord(swf::kTagDefineFontInfo, info),
+                 Text(11, 7, {Styled({0, 1})})}));
   CSwfProcessor processor;
   Host host;
   ASSERT_EQ(Load(processor, host, movie), -1);
@@ -359,7 +362,9 @@ TEST_P(TextRebuild_KeptFonts, Behave) {
 
   std::vector<int> fonts;  // code and id of each font record
   for (const Record& r : Records(saved)) {
-    if ((r.code == 10 || r.code == 13 || r.code == 48 || r.code == 62) && r.body.size() >= 2) {
+    if ((r.code == swf::kTagDefineFont || r.code == swf::kTagDefineFontInfo ||
+         r.code == swf::kTagDefineFont2 || r.code == swf::kTagDefineFontInfo2) &&
+        r.body.size() >= 2) {
       fonts.push_back(r.code * 1000 + (r.body[0] | r.body[1] << 8));
     }
   }
@@ -378,10 +383,11 @@ Bytes ImportAssets(uint16_t id) {
   Bytes body = {'u', '.', 's', 'w', 'f', 0, 1, 0};
   body.push_back(static_cast<uint8_t>(id)), body.push_back(static_cast<uint8_t>(id >> 8));
   body.insert(body.end(), {'n', 0});
-  return testing_support::TagRecord(57, body);
+  return testing_support::TagRecord(swf::kTagImportAssets, body);
 }
 
-const Bytes kDefineFontHi = testing_support::TagRecord(10, {5, 0, 4, 0, 6, 0, 0x10, 0, 0x10, 0});
+const Bytes kDefineFontHi =
+    testing_support::TagRecord(swf::kTagDefineFont, {5, 0, 4, 0, 6, 0, 0x10, 0, 0x10, 0});
 const Bytes kFontInfoHi = testing_support::TagRecord(
     13, {5, 0, 11, 'D', 'e', 'j', 'a', 'V', 'u', ' ', 'S', 'a', 'n', 's', 0, 'H', 'i'});
 
@@ -430,7 +436,7 @@ TEST(TextRebuild_Csm, RendererBitsClearedForRebuiltTextOnly) {
   ASSERT_EQ(Load(processor, host, movie), -1);
   std::vector<int> flags;
   for (const Record& r : Records(processor.SaveToMemory(0))) {
-    if (r.code == 74 && r.body.size() >= 3) flags.push_back(r.body[2]);
+    if (r.code == swf::kTagCSMTextSettings && r.body.size() >= 3) flags.push_back(r.body[2]);
   }
   EXPECT_EQ(flags, (std::vector<int>{0x08, 0xC8}));
 }

@@ -42,12 +42,12 @@ TEST(WriteTagHeader, short_and_long_forms) {
     Bytes bytes;
   };
   const Case cases[] = {
-      {1, 0, false, {0x40, 0x00}},
-      {9, 3, false, {0x43, 0x02}},
-      {43, 62, false, {0xFE, 0x0A}},
-      {43, 63, false, {0xFF, 0x0A, 63, 0, 0, 0}},
-      {6, 5, true, {0xBF, 0x01, 5, 0, 0, 0}},
-      {20, 70000, false, {0x3F, 0x05, 0x70, 0x11, 0x01, 0x00}},
+      {swf::kTagShowFrame, 0, false, {0x40, 0x00}},
+      {swf::kTagSetBackgroundColor, 3, false, {0x43, 0x02}},
+      {swf::kTagFrameLabel, 62, false, {0xFE, 0x0A}},
+      {swf::kTagFrameLabel, 63, false, {0xFF, 0x0A, 63, 0, 0, 0}},
+      {swf::kTagDefineBits, 5, true, {0xBF, 0x01, 5, 0, 0, 0}},
+      {swf::kTagDefineBitsLossless, 70000, false, {0x3F, 0x05, 0x70, 0x11, 0x01, 0x00}},
   };
   for (const auto& c : cases) {
     swf::Data d;
@@ -221,7 +221,7 @@ TEST(TagFrameLabel, labels_anchors_and_versions) {
     EXPECT_EQ(header.MinimumVersion(), c.version) << c.label;
     const Bytes bytes = Saved(*label);
     const uint16_t word = bytes[0] | bytes[1] << 8;
-    EXPECT_EQ(word >> 6, 43);
+    EXPECT_EQ(word >> 6, swf::kTagFrameLabel);
     if (c.longForm) {
       EXPECT_EQ(word & 63, 63);
       EXPECT_EQ(bytes[2], c.length);
@@ -248,7 +248,7 @@ TEST(TagFrameLabel, without_label_writes_nothing_and_raises_nothing) {
 TEST(TagUnknown, saves_code_and_body_or_fails) {
   swf::TagHeader header;
   auto* empty = new swf::TagUnknown(&header);
-  empty->SetTag(39, {});
+  empty->SetTag(swf::kTagDefineSprite, {});
   EXPECT_EQ(Saved(*empty), (Bytes{0xC0, 0x09}));  // 39 * 64 = 2496
 
   auto* unset = new swf::TagUnknown(&header);
@@ -259,11 +259,11 @@ TEST(TagUnknown, saves_code_and_body_or_fails) {
   // A short body first stored with a long header keeps that form.
   auto* longForm = new swf::TagUnknown(&header);
   const uint8_t body[] = {1, 0, 0xAA};
-  longForm->SetTag(21, body, true);
+  longForm->SetTag(swf::kTagDefineBitsJPEG2, body, true);
   EXPECT_EQ(Saved(*longForm), (Bytes{0x7F, 0x05, 3, 0, 0, 0, 1, 0, 0xAA}));
-  EXPECT_TRUE(longForm->Identifies(21, 1));
-  EXPECT_FALSE(longForm->Identifies(20, 1));
-  EXPECT_FALSE(longForm->Identifies(21, 2));
+  EXPECT_TRUE(longForm->Identifies(swf::kTagDefineBitsJPEG2, 1));
+  EXPECT_FALSE(longForm->Identifies(swf::kTagDefineBitsLossless, 1));
+  EXPECT_FALSE(longForm->Identifies(swf::kTagDefineBitsJPEG2, 2));
 }
 
 TEST(TagChunk, writes_records_unchanged_or_fails_when_empty) {

@@ -38,7 +38,7 @@ TEST_P(TagEditText_Save, writes_flags_and_the_fields_they_announce) {
   GetParam().setup(*edit, *font);
   const Bytes bytes = Saved(*edit);
   ASSERT_GE(bytes.size(), 6u);
-  EXPECT_EQ((bytes[0] | bytes[1] << 8) >> 6, 37);
+  EXPECT_EQ((bytes[0] | bytes[1] << 8) >> 6, swf::kTagDefineEditText);
   EXPECT_EQ(size_t(bytes[0] & 63), bytes.size() - 2);
   EXPECT_EQ(bytes[2], 5);     // id
   EXPECT_EQ(bytes[4], 0x08);  // all-zero bounds: 5 bits of size 1, four 1-bit zeros

@@ -297,7 +297,7 @@ TEST(TagFont_Save, large_glyph_data_switches_to_define_font2_with_32_bit_offsets
   ASSERT_EQ(font->Save(d), 0);
   const Bytes bytes = Written(d);
   ASSERT_GT(bytes.size(), 65535u);
-  EXPECT_EQ((bytes[0] | bytes[1] << 8) >> 6, 48);
+  EXPECT_EQ((bytes[0] | bytes[1] << 8) >> 6, swf::kTagDefineFont2);
   const uint8_t* body = bytes.data() + 6;  // long header
   EXPECT_EQ(body[2] & 0x08, 0x08);         // wide offsets
   EXPECT_EQ(body[5] | body[6] << 8, 64);   // glyph count (after an empty name)
@@ -351,9 +351,9 @@ TEST(TagFont_Save, true_glyph_bounds_give_an_edit_text_font_its_layout) {
 TEST(TagFont_Identifies, compares_the_id_only) {
   Movie m(6);
   m.font->SetId(5);
-  EXPECT_TRUE(m.font->Identifies(10, 5));
-  EXPECT_TRUE(m.font->Identifies(0, 5));
-  EXPECT_FALSE(m.font->Identifies(48, 6));
+  EXPECT_TRUE(m.font->Identifies(swf::kTagDefineFont, 5));
+  EXPECT_TRUE(m.font->Identifies(swf::kTagEnd, 5));
+  EXPECT_FALSE(m.font->Identifies(swf::kTagDefineFont2, 6));
 }
 
 }  // namespace

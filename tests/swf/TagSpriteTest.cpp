@@ -53,7 +53,8 @@ TEST_P(TagSprite_save, counts_frames_and_closes_the_timeline) {
   const Bytes childBytes = Written(children);
   body.insert(body.end(), childBytes.begin(), childBytes.end());
   body.insert(body.end(), GetParam().tail.begin(), GetParam().tail.end());
-  Bytes expected = {static_cast<uint8_t>(39 << 6 | body.size()), 39 >> 2};
+  Bytes expected = {static_cast<uint8_t>(swf::kTagDefineSprite << 6 | body.size()),
+                    swf::kTagDefineSprite >> 2};
   expected.insert(expected.end(), body.begin(), body.end());
 
   for (int round = 0; round < 2; ++round) {  // a second save counts afresh
@@ -107,7 +108,7 @@ TEST(TagSprite_save, kept_frame_count_and_long_header_as_read) {
   swf::Data d;
   ASSERT_EQ(sprite->Save(d), 0);
   const Bytes bytes = Written(d);
-  EXPECT_EQ(bytes[0] | bytes[1] << 8, 39 << 6 | 63);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, swf::kTagDefineSprite << 6 | 63);
   EXPECT_EQ(bytes[2], bytes.size() - 6);
   EXPECT_EQ(bytes[6 + 2], 1);  // declared count, not the recount of 0
 }
@@ -120,7 +121,7 @@ TEST(TagSprite_save, long_body_uses_long_header) {
   ASSERT_EQ(sprite->Save(d), 0);
   const Bytes bytes = Written(d);
   ASSERT_EQ(bytes.size(), 6u + 66u);
-  EXPECT_EQ(bytes[0] | bytes[1] << 8, 39 << 6 | 63);
+  EXPECT_EQ(bytes[0] | bytes[1] << 8, swf::kTagDefineSprite << 6 | 63);
   EXPECT_EQ(bytes[2], 66);
   EXPECT_EQ(bytes[8] | bytes[9] << 8, 30);  // frame count
 }

@@ -277,12 +277,13 @@ TEST_P(TagText_alpha, chooses_define_text2_for_transparent_colours) {
   EXPECT_EQ(t.code, GetParam().code);
   ASSERT_EQ(t.records.size(), 1u);
   EXPECT_EQ(t.records[0].color, GetParam().color);
-  EXPECT_EQ(m.header.MinimumVersion(), GetParam().code == 33 ? 3 : 1);
+  EXPECT_EQ(m.header.MinimumVersion(), GetParam().code == swf::kTagDefineText2 ? 3 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TagText_alpha,
-                         testing::Values(AlphaCase{"opaque", 255, 11, {1, 2, 3}},
-                                         AlphaCase{"half", 128, 33, {1, 2, 3, 128}}),
+                         testing::Values(AlphaCase{"opaque", 255, swf::kTagDefineText, {1, 2, 3}},
+                                         AlphaCase{
+                                             "half", 128, swf::kTagDefineText2, {1, 2, 3, 128}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TagText_glyphs, refer_to_the_written_glyphs_of_the_font) {
@@ -355,7 +356,7 @@ TEST(TagText_errors, empty_text_saves_an_empty_record_list) {
   Movie m;
   m.NewText();
   const DecodedText t = m.Save();
-  EXPECT_EQ(t.code, 11);
+  EXPECT_EQ(t.code, swf::kTagDefineText);
   EXPECT_TRUE(t.records.empty());
 }
 
@@ -371,7 +372,7 @@ TEST(TagText_FillFromDefinition, copies_bounds_matrix_and_entries) {
   EXPECT_EQ(m.text->GetBounds(), (swf::Rectangle{-20, 2000, -40, 400}));
   EXPECT_EQ(m.text->GetMatrix(), def.matrix);
   const DecodedText t = m.Save();
-  EXPECT_EQ(t.code, 33);
+  EXPECT_EQ(t.code, swf::kTagDefineText2);
   ASSERT_EQ(t.records.size(), 2u);
   EXPECT_EQ(t.records[0].color, (Bytes{0x11, 0x22, 0x33, 0x80}));
   EXPECT_EQ(t.records[1].color, (Bytes{0, 0, 0, 0xFF}));
