@@ -1,21 +1,14 @@
 #include "host/CDataProxyBackgroundColor.h"
 
-using platform::PropertyInvoker;
+using platform::Property;
 
 std::span<const platform::DispMember> CDataProxyBackgroundColor::Members() {
+  using I = IDataProxyBackgroundColor;
   static const platform::DispMember kMembers[] = {
-      {u"red", 1,
-       &PropertyInvoker<VT_I4, &IDataProxyBackgroundColor::get_red,
-                        &IDataProxyBackgroundColor::put_red>},
-      {u"green", 2,
-       &PropertyInvoker<VT_I4, &IDataProxyBackgroundColor::get_green,
-                        &IDataProxyBackgroundColor::put_green>},
-      {u"blue", 3,
-       &PropertyInvoker<VT_I4, &IDataProxyBackgroundColor::get_blue,
-                        &IDataProxyBackgroundColor::put_blue>},
-      {u"NeedSub", 4,
-       &PropertyInvoker<VT_BOOL, &IDataProxyBackgroundColor::get_NeedSub,
-                        &IDataProxyBackgroundColor::put_NeedSub>},
+      Property<VT_I4, &I::get_red, &I::put_red>(u"red", 1),
+      Property<VT_I4, &I::get_green, &I::put_green>(u"green", 2),
+      Property<VT_I4, &I::get_blue, &I::put_blue>(u"blue", 3),
+      Property<VT_BOOL, &I::get_NeedSub, &I::put_NeedSub>(u"NeedSub", 4),
   };
   return kMembers;
 }

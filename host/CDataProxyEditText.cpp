@@ -1,46 +1,25 @@
 #include "host/CDataProxyEditText.h"
 
-using platform::PropertyInvoker;
+using platform::Property;
 
 std::span<const platform::DispMember> CDataProxyEditText::Members() {
+  using I = IDataProxyEditText;
   static const platform::DispMember kMembers[] = {
-      {u"Flags", 1,
-       &PropertyInvoker<VT_I2, &IDataProxyEditText::get_Flags, &IDataProxyEditText::put_Flags>},
-      {u"FontName", 2,
-       &PropertyInvoker<VT_BSTR, &IDataProxyEditText::get_FontName,
-                        &IDataProxyEditText::put_FontName>},
-      {u"FontChars", 3,
-       &PropertyInvoker<VT_BSTR, &IDataProxyEditText::get_FontChars,
-                        &IDataProxyEditText::put_FontChars>},
-      {u"Bold", 4,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_Bold, &IDataProxyEditText::put_Bold>},
-      {u"Italic", 5,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_Italic, &IDataProxyEditText::put_Italic>},
-      {u"FontHeight", 6,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_FontHeight,
-                        &IDataProxyEditText::put_FontHeight>},
-      {u"MaxLength", 7,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_MaxLength,
-                        &IDataProxyEditText::put_MaxLength>},
-      {u"Color", 8,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_Color, &IDataProxyEditText::put_Color>},
-      {u"Align", 9,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_Align, &IDataProxyEditText::put_Align>},
-      {u"LeftMargin", 10,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_LeftMargin,
-                        &IDataProxyEditText::put_LeftMargin>},
-      {u"RightMargin", 11,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_RightMargin,
-                        &IDataProxyEditText::put_RightMargin>},
-      {u"Indent", 12,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_Indent, &IDataProxyEditText::put_Indent>},
-      {u"Leading", 13,
-       &PropertyInvoker<VT_I4, &IDataProxyEditText::get_Leading, &IDataProxyEditText::put_Leading>},
-      {u"VarName", 14,
-       &PropertyInvoker<VT_BSTR, &IDataProxyEditText::get_VarName,
-                        &IDataProxyEditText::put_VarName>},
-      {u"Text", 15,
-       &PropertyInvoker<VT_BSTR, &IDataProxyEditText::get_Text, &IDataProxyEditText::put_Text>},
+      Property<VT_I2, &I::get_Flags, &I::put_Flags>(u"Flags", 1),
+      Property<VT_BSTR, &I::get_FontName, &I::put_FontName>(u"FontName", 2),
+      Property<VT_BSTR, &I::get_FontChars, &I::put_FontChars>(u"FontChars", 3),
+      Property<VT_I4, &I::get_Bold, &I::put_Bold>(u"Bold", 4),
+      Property<VT_I4, &I::get_Italic, &I::put_Italic>(u"Italic", 5),
+      Property<VT_I4, &I::get_FontHeight, &I::put_FontHeight>(u"FontHeight", 6),
+      Property<VT_I4, &I::get_MaxLength, &I::put_MaxLength>(u"MaxLength", 7),
+      Property<VT_I4, &I::get_Color, &I::put_Color>(u"Color", 8),
+      Property<VT_I4, &I::get_Align, &I::put_Align>(u"Align", 9),
+      Property<VT_I4, &I::get_LeftMargin, &I::put_LeftMargin>(u"LeftMargin", 10),
+      Property<VT_I4, &I::get_RightMargin, &I::put_RightMargin>(u"RightMargin", 11),
+      Property<VT_I4, &I::get_Indent, &I::put_Indent>(u"Indent", 12),
+      Property<VT_I4, &I::get_Leading, &I::put_Leading>(u"Leading", 13),
+      Property<VT_BSTR, &I::get_VarName, &I::put_VarName>(u"VarName", 14),
+      Property<VT_BSTR, &I::get_Text, &I::put_Text>(u"Text", 15),
   };
   return kMembers;
 }

@@ -1,15 +1,13 @@
 #include "host/CDataProxyGetUrl.h"
 
-using platform::PropertyInvoker;
+using platform::Property;
 
 std::span<const platform::DispMember> CDataProxyGetUrl::Members() {
+  using I = IDataProxyGetUrl;
   static const platform::DispMember kMembers[] = {
-      {u"Target", 1,
-       &PropertyInvoker<VT_BSTR, &IDataProxyGetUrl::get_Target, &IDataProxyGetUrl::put_Target>},
-      {u"Url", 2,
-       &PropertyInvoker<VT_BSTR, &IDataProxyGetUrl::get_Url, &IDataProxyGetUrl::put_Url>},
-      {u"NeedSub", 3,
-       &PropertyInvoker<VT_I4, &IDataProxyGetUrl::get_NeedSub, &IDataProxyGetUrl::put_NeedSub>},
+      Property<VT_BSTR, &I::get_Target, &I::put_Target>(u"Target", 1),
+      Property<VT_BSTR, &I::get_Url, &I::put_Url>(u"Url", 2),
+      Property<VT_I4, &I::get_NeedSub, &I::put_NeedSub>(u"NeedSub", 3),
   };
   return kMembers;
 }

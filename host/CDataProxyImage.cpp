@@ -1,20 +1,16 @@
 #include "host/CDataProxyImage.h"
 
-using platform::PropertyInvoker;
+using platform::Property;
 
 std::span<const platform::DispMember> CDataProxyImage::Members() {
+  using I = IDataProxyImage;
   static const platform::DispMember kMembers[] = {
-      {u"id", 1, &PropertyInvoker<VT_I2, &IDataProxyImage::get_id, &IDataProxyImage::put_id>},
-      {u"image", 2,
-       &PropertyInvoker<VT_BSTR, &IDataProxyImage::get_image, &IDataProxyImage::put_image>},
-      {u"Mask", 3,
-       &PropertyInvoker<VT_BSTR, &IDataProxyImage::get_Mask, &IDataProxyImage::put_Mask>},
-      {u"Quality", 4,
-       &PropertyInvoker<VT_I4, &IDataProxyImage::get_Quality, &IDataProxyImage::put_Quality>},
-      {u"NeedSub", 5,
-       &PropertyInvoker<VT_I4, &IDataProxyImage::get_NeedSub, &IDataProxyImage::put_NeedSub>},
-      {u"noscale", 6,
-       &PropertyInvoker<VT_BOOL, &IDataProxyImage::get_noscale, &IDataProxyImage::put_noscale>},
+      Property<VT_I2, &I::get_id, &I::put_id>(u"id", 1),
+      Property<VT_BSTR, &I::get_image, &I::put_image>(u"image", 2),
+      Property<VT_BSTR, &I::get_Mask, &I::put_Mask>(u"Mask", 3),
+      Property<VT_I4, &I::get_Quality, &I::put_Quality>(u"Quality", 4),
+      Property<VT_I4, &I::get_NeedSub, &I::put_NeedSub>(u"NeedSub", 5),
+      Property<VT_BOOL, &I::get_noscale, &I::put_noscale>(u"noscale", 6),
   };
   return kMembers;
 }

@@ -1,17 +1,14 @@
 #include "host/CDataProxySound.h"
 
-using platform::PropertyInvoker;
+using platform::Property;
 
 std::span<const platform::DispMember> CDataProxySound::Members() {
+  using I = IDataProxySound;
   static const platform::DispMember kMembers[] = {
-      {u"ExportName", 1,
-       &PropertyInvoker<VT_BSTR, &IDataProxySound::get_ExportName,
-                        &IDataProxySound::put_ExportName>},
-      {u"id", 2, &PropertyInvoker<VT_I4, &IDataProxySound::get_id, &IDataProxySound::put_id>},
-      {u"Mp3File", 3,
-       &PropertyInvoker<VT_BSTR, &IDataProxySound::get_Mp3File, &IDataProxySound::put_Mp3File>},
-      {u"NeedSub", 4,
-       &PropertyInvoker<VT_BOOL, &IDataProxySound::get_NeedSub, &IDataProxySound::put_NeedSub>},
+      Property<VT_BSTR, &I::get_ExportName, &I::put_ExportName>(u"ExportName", 1),
+      Property<VT_I4, &I::get_id, &I::put_id>(u"id", 2),
+      Property<VT_BSTR, &I::get_Mp3File, &I::put_Mp3File>(u"Mp3File", 3),
+      Property<VT_BOOL, &I::get_NeedSub, &I::put_NeedSub>(u"NeedSub", 4),
   };
   return kMembers;
 }

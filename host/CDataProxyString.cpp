@@ -1,13 +1,12 @@
 #include "host/CDataProxyString.h"
 
-using platform::PropertyInvoker;
+using platform::Property;
 
 std::span<const platform::DispMember> CDataProxyString::Members() {
+  using I = IDataProxyString;
   static const platform::DispMember kMembers[] = {
-      {u"String", 1,
-       &PropertyInvoker<VT_BSTR, &IDataProxyString::get_String, &IDataProxyString::put_String>},
-      {u"NeedSub", 2,
-       &PropertyInvoker<VT_I4, &IDataProxyString::get_NeedSub, &IDataProxyString::put_NeedSub>},
+      Property<VT_BSTR, &I::get_String, &I::put_String>(u"String", 1),
+      Property<VT_I4, &I::get_NeedSub, &I::put_NeedSub>(u"NeedSub", 2),
   };
   return kMembers;
 }

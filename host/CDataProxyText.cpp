@@ -1,27 +1,21 @@
 #include "host/CDataProxyText.h"
 
-using platform::PropertyInvoker;
+using platform::Property;
 
 std::span<const platform::DispMember> CDataProxyText::Members() {
+  using I = IDataProxyText;
   static const platform::DispMember kMembers[] = {
-      {u"Text", 1, &PropertyInvoker<VT_BSTR, &IDataProxyText::get_Text, &IDataProxyText::put_Text>},
-      {u"FontName", 2,
-       &PropertyInvoker<VT_BSTR, &IDataProxyText::get_FontName, &IDataProxyText::put_FontName>},
-      {u"Bold", 3, &PropertyInvoker<VT_I4, &IDataProxyText::get_Bold, &IDataProxyText::put_Bold>},
-      {u"Italic", 4,
-       &PropertyInvoker<VT_I4, &IDataProxyText::get_Italic, &IDataProxyText::put_Italic>},
-      {u"height", 5,
-       &PropertyInvoker<VT_I4, &IDataProxyText::get_height, &IDataProxyText::put_height>},
-      {u"Color", 6,
-       &PropertyInvoker<VT_I4, &IDataProxyText::get_Color, &IDataProxyText::put_Color>},
-      {u"Alpha", 7,
-       &PropertyInvoker<VT_I4, &IDataProxyText::get_Alpha, &IDataProxyText::put_Alpha>},
-      {u"x", 8, &PropertyInvoker<VT_I4, &IDataProxyText::get_x, &IDataProxyText::put_x>},
-      {u"y", 9, &PropertyInvoker<VT_I4, &IDataProxyText::get_y, &IDataProxyText::put_y>},
-      {u"Advance", 10,
-       &PropertyInvoker<VT_I4, &IDataProxyText::get_Advance, &IDataProxyText::put_Advance>},
-      {u"NeedSub", 11,
-       &PropertyInvoker<VT_I4, &IDataProxyText::get_NeedSub, &IDataProxyText::put_NeedSub>},
+      Property<VT_BSTR, &I::get_Text, &I::put_Text>(u"Text", 1),
+      Property<VT_BSTR, &I::get_FontName, &I::put_FontName>(u"FontName", 2),
+      Property<VT_I4, &I::get_Bold, &I::put_Bold>(u"Bold", 3),
+      Property<VT_I4, &I::get_Italic, &I::put_Italic>(u"Italic", 4),
+      Property<VT_I4, &I::get_height, &I::put_height>(u"height", 5),
+      Property<VT_I4, &I::get_Color, &I::put_Color>(u"Color", 6),
+      Property<VT_I4, &I::get_Alpha, &I::put_Alpha>(u"Alpha", 7),
+      Property<VT_I4, &I::get_x, &I::put_x>(u"x", 8),
+      Property<VT_I4, &I::get_y, &I::put_y>(u"y", 9),
+      Property<VT_I4, &I::get_Advance, &I::put_Advance>(u"Advance", 10),
+      Property<VT_I4, &I::get_NeedSub, &I::put_NeedSub>(u"NeedSub", 11),
   };
   return kMembers;
 }

@@ -14,7 +14,7 @@ namespace {
 
 using platform::DispMember;
 using platform::DispParam;
-using platform::PropertyInvoker;
+using platform::Property;
 
 constexpr char kProgId[] = "Marrow.Tallis.1";
 constexpr char kNoMovie[] = "No movie loaded!";
@@ -554,34 +554,32 @@ std::span<const DispMember> CTallis::Members() {
   static const DispMember kMembers[] = {
       {u"load", DISPID_TALLIS_LOAD, &InvokeLoad, kLoadParams},
       {u"save", DISPID_TALLIS_SAVE, &InvokeSave, kSaveParams},
-      {u"_x", DISPID_TALLIS__X, &PropertyInvoker<VT_I4, &I::get__x, &I::put__x>},
-      {u"_y", DISPID_TALLIS__Y, &PropertyInvoker<VT_I4, &I::get__y, &I::put__y>},
-      {u"_width", DISPID_TALLIS__WIDTH, &PropertyInvoker<VT_I4, &I::get__width, &I::put__width>},
-      {u"_height", DISPID_TALLIS__HEIGHT,
-       &PropertyInvoker<VT_I4, &I::get__height, &I::put__height>},
-      {u"ver", DISPID_TALLIS_VER, &PropertyInvoker<VT_I4, &I::get_ver>},
-      {u"frameRate", DISPID_TALLIS_FRAMERATE,
-       &PropertyInvoker<VT_I4, &I::get_frameRate, &I::put_frameRate>},
-      {u"frameCount", DISPID_TALLIS_FRAMECOUNT, &PropertyInvoker<VT_I4, &I::get_frameCount>},
-      {u"size", DISPID_TALLIS_SIZE, &PropertyInvoker<VT_I4, &I::get_size>},
+      Property<VT_I4, &I::get__x, &I::put__x>(u"_x", DISPID_TALLIS__X),
+      Property<VT_I4, &I::get__y, &I::put__y>(u"_y", DISPID_TALLIS__Y),
+      Property<VT_I4, &I::get__width, &I::put__width>(u"_width", DISPID_TALLIS__WIDTH),
+      Property<VT_I4, &I::get__height, &I::put__height>(u"_height", DISPID_TALLIS__HEIGHT),
+      Property<VT_I4, &I::get_ver>(u"ver", DISPID_TALLIS_VER),
+      Property<VT_I4, &I::get_frameRate, &I::put_frameRate>(u"frameRate", DISPID_TALLIS_FRAMERATE),
+      Property<VT_I4, &I::get_frameCount>(u"frameCount", DISPID_TALLIS_FRAMECOUNT),
+      Property<VT_I4, &I::get_size>(u"size", DISPID_TALLIS_SIZE),
       {u"SetSoundStream", DISPID_TALLIS_SETSOUNDSTREAM, &InvokeSetSoundStream,
        kSetSoundStreamParams},
-      {u"GetExportTable", DISPID_TALLIS_GETEXPORTTABLE,
-       &PropertyInvoker<VT_BOOL, &I::get_GetExportTable, &I::put_GetExportTable>},
+      Property<VT_BOOL, &I::get_GetExportTable, &I::put_GetExportTable>(
+          u"GetExportTable", DISPID_TALLIS_GETEXPORTTABLE),
       {u"save2", DISPID_TALLIS_SAVE2, &InvokeSave2, kSave2Params},
-      {u"width", DISPID_TALLIS_WIDTH, &PropertyInvoker<VT_I4, &I::get_width, &I::put_width>},
-      {u"height", DISPID_TALLIS_HEIGHT, &PropertyInvoker<VT_I4, &I::get_height, &I::put_height>},
-      {u"x", DISPID_TALLIS_X, &PropertyInvoker<VT_I4, &I::get_x, &I::put_x>},
-      {u"y", DISPID_TALLIS_Y, &PropertyInvoker<VT_I4, &I::get_y, &I::put_y>},
-      {u"Banner", DISPID_TALLIS_BANNER, &PropertyInvoker<VT_BSTR, &I::get_Banner, &I::put_Banner>},
-      {u"BannerScale", DISPID_TALLIS_BANNERSCALE,
-       &PropertyInvoker<VT_R8, &I::get_BannerScale, &I::put_BannerScale>},
+      Property<VT_I4, &I::get_width, &I::put_width>(u"width", DISPID_TALLIS_WIDTH),
+      Property<VT_I4, &I::get_height, &I::put_height>(u"height", DISPID_TALLIS_HEIGHT),
+      Property<VT_I4, &I::get_x, &I::put_x>(u"x", DISPID_TALLIS_X),
+      Property<VT_I4, &I::get_y, &I::put_y>(u"y", DISPID_TALLIS_Y),
+      Property<VT_BSTR, &I::get_Banner, &I::put_Banner>(u"Banner", DISPID_TALLIS_BANNER),
+      Property<VT_R8, &I::get_BannerScale, &I::put_BannerScale>(u"BannerScale",
+                                                                DISPID_TALLIS_BANNERSCALE),
       {u"ReplaceImage", DISPID_TALLIS_REPLACEIMAGE, &InvokeReplaceImage, kReplaceImageParams},
       {u"ReplaceImage2", DISPID_TALLIS_REPLACEIMAGE2, &InvokeReplaceImage2, kReplaceImage2Params},
-      {u"BannerMask", DISPID_TALLIS_BANNERMASK,
-       &PropertyInvoker<VT_I4, &I::get_BannerMask, &I::put_BannerMask>},
-      {u"BannerAlpha", DISPID_TALLIS_BANNERALPHA,
-       &PropertyInvoker<VT_I4, &I::get_BannerAlpha, &I::put_BannerAlpha>},
+      Property<VT_I4, &I::get_BannerMask, &I::put_BannerMask>(u"BannerMask",
+                                                              DISPID_TALLIS_BANNERMASK),
+      Property<VT_I4, &I::get_BannerAlpha, &I::put_BannerAlpha>(u"BannerAlpha",
+                                                                DISPID_TALLIS_BANNERALPHA),
   };
   return kMembers;
 }

@@ -37,6 +37,7 @@ struct DispMember {
   DISPID id;
   DispInvoker invoke;
   std::span<const DispParam> params = {};
+  VARTYPE type = VT_EMPTY;  // a property's type (see Property); VT_EMPTY for a method
 };
 
 // The first name is a member, the others its parameters (ids are their positions).
@@ -132,6 +133,13 @@ HRESULT PropertyInvoker(void* self, DispCall& call) {
     VariantClear(&value);
   }
   return S_OK;
+}
+
+// The member for a property of type `Vt`: its type is the one its invoker converts to, so
+// that whoever reads the table (the rules engine) sees what late binding hands out.
+template <VARTYPE Vt, auto Get, auto Put = nullptr>
+constexpr DispMember Property(const OLECHAR* name, DISPID id) {
+  return {name, id, &PropertyInvoker<Vt, Get, Put>, {}, Vt};
 }
 
 }  // namespace platform
