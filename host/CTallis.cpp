@@ -286,20 +286,10 @@ STDMETHODIMP CTallis::load(BSTR movie) {
     p.bannerSettings.alpha = bannerAlpha_;
     const CString path = WideToAnsi(movie);
     p.hookContext = this;
-    p.HookGetUrl = ::HookGetUrl;
-    p.HookGotoFrame = ::HookGotoFrame;
-    p.HookSetTarget = ::HookSetTarget;
-    p.HookString = ::HookString;
-    p.HookFunctionName = ::HookFunctionName;
-    p.HookParameterName = ::HookParameterName;
-    p.HookBeforeSubText = ::HookBeforeSubText;
-    p.HookText = ::HookText;
-    p.HookEditText = ::HookEditText;
-    p.HookImage = ::HookImage;
-    p.HookClipName = ::HookClipName;
-    p.HookFrameLabel = ::HookFrameLabel;
-    p.HookBackgroundColor = ::HookBackgroundColor;
-    p.HookSound = ::HookSound;
+    // Each event's hook in its slot.
+#define TALLIS_EVENT(name, constant, id, proxy, hook) p.Hook##hook = ::Hook##hook;
+#include "host/Events.def"
+#undef TALLIS_EVENT
     p.exportTable = exportTable_;
     // A file shorter than its declared length is not an error: nothing is walked.
     p.LoadMovie(path, CSwfProcessor::kModeWalk);

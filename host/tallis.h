@@ -110,21 +110,11 @@ enum tallis_dispid : DISPID {
 // DIID__ITallisEvents with its IDispatch and receives each event through Invoke with
 // DISPATCH_METHOD and one argument, the proxy (VT_DISPATCH). A sink sets NeedSub (where the
 // proxy has one) to ask for the item to be replaced with the proxy's values.
+// The events, their fixed ids and their proxies are the rows of host/Events.def.
 enum tallis_event_dispid : DISPID {
-  DISPID_ONSUBACTIONGETURL = 1,         // IDataProxyGetUrl
-  DISPID_ONSUBACTIONGOTOFRAME = 2,      // IDataProxyString
-  DISPID_ONSUBACTIONSETTARGET = 3,      // IDataProxyString
-  DISPID_ONSUBACTIONSTRING = 4,         // IDataProxyString
-  DISPID_ONSUBACTIONFUNCTIONNAME = 5,   // IDataProxyString
-  DISPID_ONSUBACTIONPARAMETERNAME = 6,  // IDataProxyString
-  DISPID_ONBEFORESUBTEXT = 7,           // IDataProxyString; NeedSub decides a text's runs
-  DISPID_ONSUBTEXT = 8,                 // IDataProxyText
-  DISPID_ONSUBEDITTEXT = 10,            // IDataProxyEditText
-  DISPID_ONSUBIMAGE = 11,               // IDataProxyImage
-  DISPID_ONSUBCLIPNAME = 12,            // IDataProxyString
-  DISPID_ONSUBFRAMELABEL = 13,          // IDataProxyString
-  DISPID_ONSUBBACKGROUNDCOLOR = 14,     // IDataProxyBackgroundColor
-  DISPID_ONSUBSOUND = 15,               // IDataProxySound
+#define TALLIS_EVENT(name, constant, id, proxy, hook) constant = id,
+#include "host/Events.def"
+#undef TALLIS_EVENT
 };
 
 // The data proxies. Property dispatch ids count from 1 in declaration order.
