@@ -1,43 +1,48 @@
 #include "host/SubstitutionRules.h"
 
+#include <deque>
+
+#include "host/CDataProxyBackgroundColor.h"
+#include "host/CDataProxyEditText.h"
+#include "host/CDataProxyGetUrl.h"
+#include "host/CDataProxyImage.h"
+#include "host/CDataProxySound.h"
+#include "host/CDataProxyString.h"
+#include "host/CDataProxyText.h"
 #include "host/tallis.h"
 
 namespace {
 
-constexpr EventProperty kGetUrl[] = {{"Target", VT_BSTR}, {"Url", VT_BSTR}, {"NeedSub", VT_I4}};
-constexpr EventProperty kString[] = {{"String", VT_BSTR}, {"NeedSub", VT_I4}};
-constexpr EventProperty kText[] = {{"Text", VT_BSTR},  {"FontName", VT_BSTR}, {"Bold", VT_I4},
-                                   {"Italic", VT_I4},  {"height", VT_I4},     {"Color", VT_I4},
-                                   {"Alpha", VT_I4},   {"x", VT_I4},          {"y", VT_I4},
-                                   {"Advance", VT_I4}, {"NeedSub", VT_I4}};
-constexpr EventProperty kEditText[] = {
-    {"Flags", VT_I2},   {"FontName", VT_BSTR}, {"FontChars", VT_BSTR}, {"Bold", VT_I4},
-    {"Italic", VT_I4},  {"FontHeight", VT_I4}, {"MaxLength", VT_I4},   {"Color", VT_I4},
-    {"Align", VT_I4},   {"LeftMargin", VT_I4}, {"RightMargin", VT_I4}, {"Indent", VT_I4},
-    {"Leading", VT_I4}, {"VarName", VT_BSTR},  {"Text", VT_BSTR}};
-constexpr EventProperty kImage[] = {{"id", VT_I2},      {"image", VT_BSTR}, {"Mask", VT_BSTR},
-                                    {"Quality", VT_I4}, {"NeedSub", VT_I4}, {"noscale", VT_BOOL}};
-constexpr EventProperty kBackgroundColor[] = {
-    {"red", VT_I4}, {"green", VT_I4}, {"blue", VT_I4}, {"NeedSub", VT_BOOL}};
-constexpr EventProperty kSound[] = {
-    {"ExportName", VT_BSTR}, {"id", VT_I4}, {"Mp3File", VT_BSTR}, {"NeedSub", VT_BOOL}};
+// A proxy's properties as its member table declares them, with the names narrowed once
+// (they are ASCII).
+class ProxyProperties {
+ public:
+  explicit ProxyProperties(std::span<const platform::DispMember> members) {
+    for (const platform::DispMember& m : members) {
+      if (m.type == VT_EMPTY) continue;  // a method
+      std::string& name = names_.emplace_back();
+      for (const OLECHAR* c = m.name; *c; ++c) name.push_back(static_cast<char>(*c));
+      if (name == "NeedSub") hasNeedSub_ = true;
+      list_.push_back({name.c_str(), m.type});
+    }
+  }
+  ProxyProperties(const ProxyProperties&) = delete;
+  ProxyProperties& operator=(const ProxyProperties&) = delete;
 
-constexpr EventInfo kEvents[] = {
-    {"OnSubActionGetUrl", DISPID_ONSUBACTIONGETURL, kGetUrl, true},
-    {"OnSubActionGotoFrame", DISPID_ONSUBACTIONGOTOFRAME, kString, true},
-    {"OnSubActionSetTarget", DISPID_ONSUBACTIONSETTARGET, kString, true},
-    {"OnSubActionString", DISPID_ONSUBACTIONSTRING, kString, true},
-    {"OnSubActionFunctionName", DISPID_ONSUBACTIONFUNCTIONNAME, kString, true},
-    {"OnSubActionParameterName", DISPID_ONSUBACTIONPARAMETERNAME, kString, true},
-    {"OnBeforeSubText", DISPID_ONBEFORESUBTEXT, kString, true},
-    {"OnSubText", DISPID_ONSUBTEXT, kText, true},
-    {"OnSubEditText", DISPID_ONSUBEDITTEXT, kEditText, false},
-    {"OnSubImage", DISPID_ONSUBIMAGE, kImage, true},
-    {"OnSubClipName", DISPID_ONSUBCLIPNAME, kString, true},
-    {"OnSubFrameLabel", DISPID_ONSUBFRAMELABEL, kString, true},
-    {"OnSubBackgroundColor", DISPID_ONSUBBACKGROUNDCOLOR, kBackgroundColor, true},
-    {"OnSubSound", DISPID_ONSUBSOUND, kSound, true},
+  std::span<const EventProperty> List() const { return list_; }
+  bool HasNeedSub() const { return hasNeedSub_; }
+
+ private:
+  std::deque<std::string> names_;  // grows without moving what the list points at
+  std::vector<EventProperty> list_;
+  bool hasNeedSub_ = false;
 };
+
+template <typename Proxy>
+const ProxyProperties& PropertiesOf() {
+  static const ProxyProperties kProperties(Proxy::Members());
+  return kProperties;
+}
 
 // Integers are accepted in the signed and the unsigned range of the property's width, so a
 // colour can be written 0xFF0000FF-style and a 16-bit flag word as 0..65535.
@@ -80,17 +85,26 @@ int64_t Narrowed(int64_t value, VARTYPE type) {
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
-std::span<const EventInfo> TallisEvents() { return kEvents; }
+std::span<const EventInfo> TallisEvents() {
+  static const EventInfo kEvents[] = {
+#define TALLIS_EVENT(name, constant, id, proxy, hook)         \
+  {#name, constant, PropertiesOf<CDataProxy##proxy>().List(), \
+   PropertiesOf<CDataProxy##proxy>().HasNeedSub()},
+#include "host/Events.def"
+#undef TALLIS_EVENT
+  };
+  return kEvents;
+}
 
 const EventInfo* FindEvent(std::string_view name) {
-  for (const EventInfo& e : kEvents) {
+  for (const EventInfo& e : TallisEvents()) {
     if (name == e.name) return &e;
   }
   return nullptr;
 }
 
 const EventInfo* FindEvent(DISPID id) {
-  for (const EventInfo& e : kEvents) {
+  for (const EventInfo& e : TallisEvents()) {
     if (e.id == id) return &e;
   }
   return nullptr;

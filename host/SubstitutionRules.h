@@ -25,7 +25,8 @@ struct EventInfo {
   bool hasNeedSub;
 };
 
-// The fourteen events of _ITallisEvents with their proxies' properties.
+// The events of host/Events.def, each with its proxy's properties as the proxy's member
+// table declares them.
 std::span<const EventInfo> TallisEvents();
 const EventInfo* FindEvent(std::string_view name);
 const EventInfo* FindEvent(DISPID id);
