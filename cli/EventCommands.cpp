@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@ namespace {
 using platform::BStr;
 using platform::ComPtr;
 
-constexpr char kApplyFooter[] =
+constexpr char kRulesFormat[] =
     R"(RULES is a JSON object. Each key is an event name; its value is a list of
 rules tried in order. A rule names proxy properties that must all equal the
 event's values (a string ending in * matches by prefix; a rule naming none
@@ -31,18 +32,9 @@ first matching rule sets NeedSub to 1 (where the proxy has one) and then puts
 its "set" values, so a rule may still set NeedSub itself. When any OnSubText
 or OnSubEditText rule is present, OnBeforeSubText is answered 1.
 
-Events and their properties:
-  OnSubActionGetUrl: Target Url NeedSub
-  OnSubActionGotoFrame, OnSubActionSetTarget, OnSubActionString,
-  OnSubActionFunctionName, OnSubActionParameterName, OnBeforeSubText,
-  OnSubClipName, OnSubFrameLabel: String NeedSub
-  OnSubText: Text FontName Bold Italic height Color Alpha x y Advance NeedSub
-  OnSubEditText: Flags FontName FontChars Bold Italic FontHeight MaxLength
-    Color Align LeftMargin RightMargin Indent Leading VarName Text
-  OnSubImage: id image Mask Quality NeedSub noscale
-  OnSubBackgroundColor: red green blue NeedSub
-  OnSubSound: ExportName id Mp3File NeedSub
+)";
 
+constexpr char kRulesExample[] = R"(
 Example:
   {
     "OnSubActionGetUrl": [
@@ -51,6 +43,42 @@ Example:
     "OnSubBackgroundColor": [{"set": {"red": 0}}],
     "OnSubImage": [{"id": 12, "set": {"image": "logo.png", "Quality": 90}}]
   })";
+
+// The events with their properties as the rules engine knows them, events that share a
+// proxy on one entry, wrapped to fit a terminal.
+std::string EventsHelp() {
+  constexpr size_t kWidth = 79;
+  std::string out = "Events and their properties:\n";
+  std::string line;
+  auto add = [&](const std::string& word, const char* indent) {
+    if (line.size() > 2 && line.size() + 1 + word.size() > kWidth) {
+      out += line + '\n';
+      line = indent;
+    } else if (line.size() > 2 && line.back() != ' ') {
+      line += ' ';
+    }
+    line += word;
+  };
+  const std::span<const EventInfo> events = TallisEvents();
+  for (size_t i = 0; i < events.size(); ++i) {
+    const auto shares = [&](const EventInfo& e) {
+      return e.properties.data() == events[i].properties.data();
+    };
+    if (std::any_of(events.begin(), events.begin() + i, shares)) continue;
+    line = "  ";
+    const char* separator = "";
+    for (size_t j = i; j < events.size(); ++j) {
+      if (!shares(events[j])) continue;
+      if (*separator) line += separator;
+      add(events[j].name, "  ");
+      separator = ",";
+    }
+    line += ':';
+    for (const EventProperty& p : events[i].properties) add(p.name, "    ");
+    out += line + '\n';
+  }
+  return out;
+}
 
 // Null for text that is not UTF-8 (or when memory runs out).
 BStr ToBstr(const std::string& utf8) {
@@ -243,7 +271,7 @@ CLI::App* AddApplyCommand(CLI::App& app, EventCommandOptions& options) {
   apply->add_option("-o,--output", options.output, "Movie to write");
   apply->add_flag("--no-compress", options.noCompress, "Write the plain (FWS) form");
   AddBatchOptions(apply, options.batch);
-  apply->footer(kApplyFooter);
+  apply->footer(kRulesFormat + EventsHelp() + kRulesExample);
   return apply;
 }
 
