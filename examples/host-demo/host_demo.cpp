@@ -34,34 +34,11 @@ std::string Narrow(BSTR text) {
 
 const char* EventName(DISPID id) {
   switch (id) {
-    case DISPID_ONSUBACTIONGETURL:
-      return "OnSubActionGetUrl";
-    case DISPID_ONSUBACTIONGOTOFRAME:
-      return "OnSubActionGotoFrame";
-    case DISPID_ONSUBACTIONSETTARGET:
-      return "OnSubActionSetTarget";
-    case DISPID_ONSUBACTIONSTRING:
-      return "OnSubActionString";
-    case DISPID_ONSUBACTIONFUNCTIONNAME:
-      return "OnSubActionFunctionName";
-    case DISPID_ONSUBACTIONPARAMETERNAME:
-      return "OnSubActionParameterName";
-    case DISPID_ONBEFORESUBTEXT:
-      return "OnBeforeSubText";
-    case DISPID_ONSUBTEXT:
-      return "OnSubText";
-    case DISPID_ONSUBEDITTEXT:
-      return "OnSubEditText";
-    case DISPID_ONSUBIMAGE:
-      return "OnSubImage";
-    case DISPID_ONSUBCLIPNAME:
-      return "OnSubClipName";
-    case DISPID_ONSUBFRAMELABEL:
-      return "OnSubFrameLabel";
-    case DISPID_ONSUBBACKGROUNDCOLOR:
-      return "OnSubBackgroundColor";
-    case DISPID_ONSUBSOUND:
-      return "OnSubSound";
+#define TALLIS_EVENT(name, constant, number, proxy, hook) \
+  case constant:                                          \
+    return #name;
+#include "host/Events.def"
+#undef TALLIS_EVENT
     default:
       return "unknown event";
   }
