@@ -31,21 +31,14 @@ ComPtr<IDispatch> Make() {
 // The proxy class behind each event.
 ComPtr<IDispatch> ProxyFor(DISPID event) {
   switch (event) {
-    case DISPID_ONSUBACTIONGETURL:
-      return Make<CDataProxyGetUrl, IDataProxyGetUrl>();
-    case DISPID_ONSUBTEXT:
-      return Make<CDataProxyText, IDataProxyText>();
-    case DISPID_ONSUBEDITTEXT:
-      return Make<CDataProxyEditText, IDataProxyEditText>();
-    case DISPID_ONSUBIMAGE:
-      return Make<CDataProxyImage, IDataProxyImage>();
-    case DISPID_ONSUBBACKGROUNDCOLOR:
-      return Make<CDataProxyBackgroundColor, IDataProxyBackgroundColor>();
-    case DISPID_ONSUBSOUND:
-      return Make<CDataProxySound, IDataProxySound>();
-    default:
-      return Make<CDataProxyString, IDataProxyString>();
+#define TALLIS_EVENT(name, constant, id, proxy, hook) \
+  case constant:                                      \
+    return Make<CDataProxy##proxy, IDataProxy##proxy>();
+#include "host/Events.def"
+#undef TALLIS_EVENT
   }
+  ADD_FAILURE() << "no event " << event;
+  return {};
 }
 
 DISPID IdOf(IDispatch* proxy, const char* name) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "host/CTallis.h"
@@ -117,6 +118,28 @@ TEST_F(HookTest, Hooks_with_a_silent_sink_read_back_what_they_passed) {
   hooks.RunTexts(Context());
   hooks.ExpectUnchanged();
   EXPECT_EQ(sink->events, (std::vector<DISPID>{1, 2, 3, 4, 5, 6, 7, 12, 13, 11, 14, 15, 8, 10}));
+}
+
+// The rules engine reads the properties of the proxy an event's row names; were the hook to
+// fire another proxy, a rule's properties would silently not be found.
+TEST_F(HookTest, Hooks_fire_the_proxy_their_event_row_names) {
+  const std::map<DISPID, const IID*> rowProxy = {
+#define TALLIS_EVENT(name, constant, id, proxy, hook) {constant, &IID_IDataProxy##proxy},
+#include "host/Events.def"
+#undef TALLIS_EVENT
+  };
+  std::map<DISPID, bool> fired;  // whether the proxy was of the row's interface
+  const auto sink = Connect([&](DISPID event, IDispatch* proxy) {
+    ComPtr<IUnknown> typed;
+    const auto row = rowProxy.find(event);
+    fired[event] =
+        row != rowProxy.end() && SUCCEEDED(proxy->QueryInterface(*row->second, typed.PutVoid()));
+  });
+  AllHooks hooks;
+  hooks.Run(Context());
+  hooks.RunTexts(Context());
+  EXPECT_EQ(fired.size(), rowProxy.size());
+  for (const auto& [event, matches] : fired) EXPECT_TRUE(matches) << "event " << event;
 }
 
 TEST_F(HookTest, Hooks_string_events_read_back_the_string_and_answer_need_sub) {
