@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= fuzz_movie
+FUZZ_TARGETS ?= fuzz_movie fuzz_doaction
 CORPUS ?= ../shared/corpus
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -52,8 +52,8 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS, seeded from the
-# shared corpus when present. New crashes land in fuzz/artifacts/.
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS; the movie target is
+# seeded from the shared corpus when present. New crashes land in fuzz/artifacts/.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTALLIS_FUZZ=ON -DTALLIS_TESTS=OFF -DTALLIS_BENCH=OFF
@@ -61,7 +61,7 @@ fuzz: deps
 	@mkdir -p fuzz/artifacts
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p fuzz/corpus-$$t; \
-	  seeds=""; [ -d "$(CORPUS)" ] && seeds="$(CORPUS)"; \
+	  seeds=""; [ $$t = fuzz_movie ] && [ -d "$(CORPUS)" ] && seeds="$(CORPUS)"; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/fuzz/$$t fuzz/corpus-$$t $$seeds -max_total_time=$(FUZZ_SECONDS) \
 	    -timeout=10 -rss_limit_mb=2048 -max_len=1048576 -print_final_stats=1 \

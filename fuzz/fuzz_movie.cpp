@@ -1,52 +1,21 @@
-// Loads a movie from arbitrary bytes through the full tag walk, with hooks that substitute
-// every item they are offered (lengthened strings, a new colour), and saves it both ways.
+// Loads a movie from arbitrary bytes through the full tag walk and saves it both ways. The
+// last byte picks the hooks: none (bit 0 clear), so the verbatim paths are fuzzed as well, or
+// every hook answering and substituting, texts included (bit 1 set: rebuilt texts keep the
+// movie's font names instead of the installed face).
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "fuzz/FuzzHooks.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Errors.h"
 
-namespace {
-
-// Lengthening every string moves every record after it, which exercises the rewriting of
-// lengths, body sizes and branch distances.
-int32_t Longer(CString& value, void*) {
-  value = (value.str() + "-fuzz").c_str();
-  return 1;
-}
-
-int32_t LongerUrl(CString& target, CString& url, void*) {
-  target = (target.str() + "_t").c_str();
-  url = (url.str() + "?fuzz").c_str();
-  return 1;
-}
-
-int32_t Recolor(uint32_t* color, void*) {
-  *color ^= 0x00FFFFFF;
-  return 1;
-}
-
-int32_t Always(void*) { return 1; }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Half the inputs run without hooks, so the verbatim paths are fuzzed as well.
-  const bool substitute = size > 0 && (data[size - 1] & 1);
+  const uint8_t mode = size > 0 ? data[size - 1] : 0;
   CSwfProcessor processor;
-  if (substitute) {
-    processor.HookGetUrl = LongerUrl;
-    processor.HookGotoFrame = Longer;
-    processor.HookSetTarget = Longer;
-    processor.HookString = Longer;
-    processor.HookFunctionName = Longer;
-    processor.HookParameterName = Longer;
-    processor.HookBeforeSubText = Always;
-    processor.HookClipName = Longer;
-    processor.HookFrameLabel = Longer;
-    processor.HookBackgroundColor = Recolor;
-  }
+  fuzzing::Answers answers;
+  answers.fixedFont = !(mode & 2);
+  if (mode & 1) fuzzing::InstallHooks(processor, answers);
   try {
     if (processor.LoadMovieFromMemory(std::span<const uint8_t>(data, size), 0) == 1) {
       processor.SaveToMemory(1);
