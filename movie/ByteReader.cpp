@@ -5,6 +5,19 @@
 
 namespace movie {
 
+ByteReader ByteReader::Sub(size_t count) {
+  bitCount_ = 0;
+  const size_t room = Remaining();
+  if (count > room) {
+    overrun_ = true;
+    count = room;
+  }
+  // `pos_` never passes the end of the buffer, and `count` fits what follows it.
+  ByteReader sub(bytes_.subspan(pos_, count), base_ + pos_);
+  pos_ += count;
+  return sub;
+}
+
 void ByteReader::Seek(size_t position) {
   pos_ = std::min(position, bytes_.size());
   bitCount_ = 0;
@@ -64,6 +77,18 @@ void ByteReader::Skip(size_t count) {
     return;
   }
   pos_ += count;
+}
+
+std::span<const uint8_t> ByteReader::ReadBytes(size_t count) {
+  bitCount_ = 0;
+  const size_t room = Remaining();
+  if (count > room) {
+    overrun_ = true;
+    count = room;
+  }
+  const auto bytes = bytes_.subspan(pos_, count);
+  pos_ += count;
+  return bytes;
 }
 
 std::string_view ByteReader::ReadCString() {

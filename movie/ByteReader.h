@@ -1,6 +1,7 @@
 // Bounded byte and bit reader over the loaded movie. Reads never leave the buffer: past
 // the limit they return zero (or an empty string) and set a sticky overrun flag, which the
-// caller checks once when it matters.
+// caller checks once when it matters. A tag or a record gets a reader of its own over
+// exactly its bytes (Sub), so nothing it reads can reach into the next one.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,14 @@ class ByteReader {
   ByteReader() = default;
   explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes), limit_(bytes.size()) {}
 
+  // A reader over the next `count` bytes, which this reader moves past. Its positions
+  // count from its first byte and it has an overrun flag of its own. When fewer than
+  // `count` bytes remain it gets those, and this reader's overrun flag is set.
+  ByteReader Sub(size_t count);
+  // Offset of the first byte in the outermost reader's buffer (the movie), for messages
+  // and for finding a piece again in the whole movie.
+  size_t Base() const { return base_; }
+
   size_t Position() const { return pos_; }
   // Moves to an absolute offset (clamped to the buffer) and discards the bit state.
   void Seek(size_t position);
@@ -61,6 +70,8 @@ class ByteReader {
   uint16_t ReadU16();
   uint32_t ReadU32();
   void Skip(size_t count);
+  // The next `count` bytes (fewer, and the overrun flag set, when the limit comes first).
+  std::span<const uint8_t> ReadBytes(size_t count);
   // The NUL-terminated string at the position, without its terminator; moves past the zero.
   // A string cut off by the limit is returned up to the limit (and sets the overrun flag).
   std::string_view ReadCString();
@@ -74,7 +85,11 @@ class ByteReader {
   RawColorTransform ReadColorTransform(bool withAlpha);
 
  private:
+  ByteReader(std::span<const uint8_t> bytes, size_t base)
+      : bytes_(bytes), base_(base), limit_(bytes.size()) {}
+
   std::span<const uint8_t> bytes_;
+  size_t base_ = 0;
   size_t pos_ = 0;
   size_t limit_ = 0;
   unsigned bitCount_ = 0;  // unread bits of `bitByte_`
