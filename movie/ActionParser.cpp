@@ -178,19 +178,21 @@ bool CSwfProcessor::OfferString(HookStringFn hook, std::string& text, ActionPars
   return true;
 }
 
-void CSwfProcessor::ProcessDoAction(swf::TagBase* parent, int code) {
+CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, TagRecord& record) {
+  const int code = record.code;
   // With no script hook to call and no string to convert, parsing could change nothing:
   // the tag goes back as it is, which also spares the cost of building its records.
   const bool hooked = HookGetUrl || HookGotoFrame || HookSetTarget || HookString ||
                       HookFunctionName || HookParameterName;
   if (!hooked) {
-    if (version >= 6 || !HasEightBitStrings(reader_.Slice(tagBodyStart_, tagEnd_), code)) {
-      KeepRaw(parent);
-      return;
+    if (version >= 6 || !HasEightBitStrings(record.body.Bytes(), code)) {
+      return KeepRaw(parent, record);
     }
   }
   auto* tag = new swf::TagDoAction(parent);
-  tag->SetLongHeader(tagLongForm_ && tagLength_ < 63);
+  tag->SetLongHeader(record.LongHeaderFor(record.body.Size()));
+  const size_t tagEnd_ = record.body.Base() + record.body.Size();
+  reader_.Seek(record.body.Base());
   const size_t outer = reader_.SetLimit(tagEnd_);
   if (code == 59) tag->SetSpriteId(reader_.ReadU16());
 
@@ -199,6 +201,7 @@ void CSwfProcessor::ProcessDoAction(swf::TagBase* parent, int code) {
     return tag->AddAction(std::move(action));
   };
   ParseActions(parent, tag->Actions(), add, kKindTag, 0, state, 0);
+  record.body.Seek(reader_.Position() - record.body.Base());
   if (reader_.Position() != tagEnd_) state.Unfaithful("bytes follow the End record");
   if (reader_.Overrun()) state.Unfaithful("the tag ends inside a record");
   // One index per list: a script may hold thousands of branches.
@@ -213,20 +216,20 @@ void CSwfProcessor::ProcessDoAction(swf::TagBase* parent, int code) {
   reader_.SetLimit(outer);
   reader_.ClearOverrun();
 
-  if (state.faithful && state.rewritable) return;
+  if (state.faithful && state.rewritable) return TagResult::kRebuilt;
   const char* name = code == 59 ? "DoInitAction" : "DoAction";
   if (state.rewritable && state.hostChanged) {
     swf::Diagnose("WARNING: %s tag at offset %zu: %s; rewritten with the substituted strings\n",
-                 name, tagStart_, state.reason.c_str());
-    return;
+                 name, record.start, state.reason.c_str());
+    return TagResult::kRebuilt;
   }
   if (state.hostChanged) {
     swf::Diagnose("WARNING: %s tag at offset %zu: %s; kept as it was, without its substitutions\n",
-                 name, tagStart_, state.reason.c_str());
+                 name, record.start, state.reason.c_str());
   }
   // Nothing the host asked for is lost: the tag goes back byte for byte.
   delete tag;
-  KeepRaw(parent);
+  return KeepRaw(parent, record);
 }
 
 void CSwfProcessor::ParseActions(

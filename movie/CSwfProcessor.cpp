@@ -187,150 +187,133 @@ int CSwfProcessor::Walk(int mode) {
   frameCount = reader_.ReadU16();
   firstTagPos_ = reader_.Position();
 
-  if (exportTable) {
-    ScanExportTable();
-    reader_.Seek(firstTagPos_);
-  }
+  if (exportTable) ScanExportTable();
   // FIXME: banner insertion and the image replacement pass come with their own work; until
   // then both modes run the substitution walk.
   (void)mode;
   replacedFonts_.clear();
-  ProcessTags(0, model_.get());
+  movie::ByteReader tags = reader_;
+  tags.Seek(firstTagPos_);
+  ProcessTags(tags, model_.get());
   RestoreFontsOfRawTexts();
   return 1;
 }
 
-int CSwfProcessor::ReadTagHeader() {
-  if (reader_.Remaining() < 2) return -1;
-  tagStart_ = reader_.Position();
-  const uint16_t word = reader_.ReadU16();
-  const int code = word >> 6;
-  tagLength_ = word & 0x3F;
-  tagLongForm_ = tagLength_ == 0x3F;
-  if (tagLongForm_) {
-    if (reader_.Remaining() < 4) return -1;
-    tagLength_ = reader_.ReadU32();
+std::optional<CSwfProcessor::TagRecord> CSwfProcessor::ReadTagHeader(movie::ByteReader& tags) {
+  if (tags.Remaining() < 2) return std::nullopt;
+  TagRecord tag;
+  tag.start = tags.Base() + tags.Position();
+  const uint16_t word = tags.ReadU16();
+  tag.code = word >> 6;
+  uint32_t length = word & 0x3F;
+  tag.longForm = length == 0x3F;
+  if (tag.longForm) {
+    if (tags.Remaining() < 4) return std::nullopt;
+    length = tags.ReadU32();
   }
-  tagBodyStart_ = reader_.Position();
   // A record cut off by the end of the data is incomplete: players stop before it, so the
   // walk ends there too rather than keeping a body that no longer matches its tag.
-  if (tagLength_ > reader_.Remaining()) {
+  if (length > tags.Remaining()) {
     swf::Diagnose("WARNING: tag %d at offset %zu declares %u bytes but only %zu remain; "
                  "the walk stops before it\n",
-                 code, tagStart_, tagLength_, reader_.Remaining());
-    reader_.Seek(reader_.Limit());
-    return -1;
+                 tag.code, tag.start, length, tags.Remaining());
+    tags.Seek(tags.Limit());
+    return std::nullopt;
   }
-  tagEnd_ = tagBodyStart_ + tagLength_;
-  tagCode_ = code;
-  return code;
+  tag.body = tags.Sub(length);
+  return tag;
 }
 
-void CSwfProcessor::KeepRaw(swf::TagBase* parent) {
-  const auto body = reader_.Slice(tagBodyStart_, tagEnd_);
-  auto* tag = new swf::TagUnknown(parent);
-  tag->SetTag(tagCode_, body, tagLongForm_ && body.size() < 63);
+CSwfProcessor::TagResult CSwfProcessor::KeepRaw(swf::TagBase* parent, const TagRecord& tag) {
+  const auto body = tag.body.Bytes();
+  auto* raw = new swf::TagUnknown(parent);
+  raw->SetTag(tag.code, body, tag.LongHeaderFor(body.size()));
+  return TagResult::kKept;
 }
 
-void CSwfProcessor::ProcessTags(int nested, swf::TagBase* parent) {
-  if (!nested) reader_.Seek(firstTagPos_);
-  for (;;) {
-    const int code = ReadTagHeader();
-    if (code < 0) return;
-    const size_t end = tagEnd_;
-    switch (code) {
-      case kTagEnd:
-        new swf::TagEnd(parent);
-        reader_.Seek(end);
-        return;
-      case kTagShowFrame:
-        new swf::TagShowFrame(parent);
-        break;
-      case kTagDefineSprite:
-        ProcessSprite(parent);
-        break;
-      case 12:  // DoAction
-      case 59:  // DoInitAction
-        ProcessDoAction(parent, code);
-        break;
-      case 43:  // FrameLabel
-        ProcessFrameLabel(parent);
-        break;
-      case 9:  // SetBackgroundColor
-        ProcessBackgroundColor(parent);
-        break;
-      case 26:  // PlaceObject2
-      case 70:  // PlaceObject3
-        ProcessPlaceObject(parent, code);
-        break;
-      case 13:  // DefineFontInfo
-      case 62:  // DefineFontInfo2
-        ProcessFontInfo(code);
-        KeepRaw(parent);
-        break;
-      case 48:  // DefineFont2
-      case 75:  // DefineFont3
-        ProcessFont2();
-        KeepRaw(parent);
-        break;
-      case 74:  // CSMTextSettings
-        ProcessCSMTextSettings(parent);
-        break;
-      case 11:  // DefineText
-      case 33:  // DefineText2
-        ProcessText(parent, code);
-        break;
-      case 37:  // DefineEditText
-        ProcessEditText(parent);
-        break;
-      default:
-        KeepRaw(parent);
-        break;
+void CSwfProcessor::ProcessTags(movie::ByteReader& tags, swf::TagBase* parent) {
+  while (std::optional<TagRecord> tag = ReadTagHeader(tags)) {
+    // The one place unread bytes are noticed. A tag kept as it was keeps them, so only a
+    // rebuilt one, which loses them, is worth a word.
+    if (ProcessTag(*tag, parent) == TagResult::kRebuilt && !tag->body.AtEnd()) {
+      swf::Diagnose("WARNING: tag %d at offset %zu: %zu bytes after its fields are dropped\n",
+                   tag->code, tag->start, tag->body.Remaining());
     }
-    reader_.Seek(end);
+    if (tag->code == kTagEnd) return;
   }
 }
 
-void CSwfProcessor::ProcessSprite(swf::TagBase* parent) {
+CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase* parent) {
+  switch (tag.code) {
+    case kTagEnd:
+      new swf::TagEnd(parent);
+      return TagResult::kRebuilt;
+    case kTagShowFrame:
+      new swf::TagShowFrame(parent);
+      return TagResult::kRebuilt;
+    case kTagDefineSprite:
+      return ProcessSprite(parent, tag);
+    case 12:  // DoAction
+    case 59:  // DoInitAction
+      return ProcessDoAction(parent, tag);
+    case 43:  // FrameLabel
+      return ProcessFrameLabel(parent, tag);
+    case 9:  // SetBackgroundColor
+      return ProcessBackgroundColor(parent, tag);
+    case 26:  // PlaceObject2
+    case 70:  // PlaceObject3
+      return ProcessPlaceObject(parent, tag);
+    case 13:  // DefineFontInfo
+    case 62:  // DefineFontInfo2
+      return ProcessFontInfo(parent, tag);
+    case 48:  // DefineFont2
+    case 75:  // DefineFont3
+      return ProcessFont2(parent, tag);
+    case 74:  // CSMTextSettings
+      return ProcessCSMTextSettings(parent, tag);
+    case 11:  // DefineText
+    case 33:  // DefineText2
+      return ProcessText(parent, tag);
+    case 37:  // DefineEditText
+      return ProcessEditText(parent, tag);
+    default:
+      return KeepRaw(parent, tag);
+  }
+}
+
+CSwfProcessor::TagResult CSwfProcessor::ProcessSprite(swf::TagBase* parent, TagRecord& tag) {
   // Too deep to walk, or too short to hold its id and frame count (whose bytes would be
   // taken from the next tag): kept as it is.
-  if (spriteDepth_ >= kMaxSpriteDepth || tagLength_ < 4) {
-    KeepRaw(parent);
-    return;
-  }
+  if (spriteDepth_ >= kMaxSpriteDepth || tag.body.Size() < 4) return KeepRaw(parent, tag);
   auto* sprite = new swf::TagSprite(parent);
-  sprite->SetId(reader_.ReadU16());
-  sprite->KeepFrameCount(reader_.ReadU16());
-  sprite->SetLongHeader(tagLongForm_ && tagLength_ < 63);
-  // The sprite's own tags cannot reach past its record, whatever their lengths say.
-  const size_t outer = reader_.SetLimit(tagEnd_);
+  sprite->SetId(tag.body.ReadU16());
+  sprite->KeepFrameCount(tag.body.ReadU16());
+  sprite->SetLongHeader(tag.LongHeaderFor(tag.body.Size()));
+  // The sprite's own tags are read from its body, so they cannot reach past it whatever
+  // their lengths say.
   ++spriteDepth_;
-  ProcessTags(1, sprite);
+  ProcessTags(tag.body, sprite);
   --spriteDepth_;
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
+  // Like bytes after the movie's End tag, bytes after the sprite's are not read by players
+  // (real movies carry a second End there), so dropping them is not worth a warning.
+  tag.body.Skip(tag.body.Remaining());
+  return TagResult::kRebuilt;
 }
 
 void CSwfProcessor::ScanExportTable() {
-  reader_.Seek(firstTagPos_);
-  for (;;) {
-    const int code = ReadTagHeader();
-    if (code < 0) return;
-    const size_t end = tagEnd_;
-    if (code == kTagExportAssets) {
-      const size_t outer = reader_.SetLimit(end);
-      const uint16_t count = reader_.ReadU16();
-      for (unsigned i = 0; i < count && !reader_.Overrun(); ++i) {
-        const uint16_t id = reader_.ReadU16();
-        const std::string_view name = reader_.ReadCString();
-        if (reader_.Overrun()) break;
-        ExportNameTable.Set(id, std::make_unique<CString>(name));
-      }
-      reader_.SetLimit(outer);
-      reader_.ClearOverrun();
+  movie::ByteReader tags = reader_;
+  tags.Seek(firstTagPos_);
+  while (std::optional<TagRecord> tag = ReadTagHeader(tags)) {
+    if (tag->code == kTagEnd) return;
+    if (tag->code != kTagExportAssets) continue;
+    movie::ByteReader& body = tag->body;
+    const uint16_t count = body.ReadU16();
+    for (unsigned i = 0; i < count && !body.Overrun(); ++i) {
+      const uint16_t id = body.ReadU16();
+      const std::string_view name = body.ReadCString();
+      if (body.Overrun()) break;
+      ExportNameTable.Set(id, std::make_unique<CString>(name));
     }
-    reader_.Seek(end);
-    if (code == kTagEnd) return;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -98,7 +99,6 @@ class CSwfProcessor {
   swf::TagHeader& Model() { return *model_; }
 
   // The byte and bit reader over the movie bytes (valid during a load only).
-  int ReadTagHeader();  // tag code, or -1 at the end of the data or a cut-off record
   uint16_t ReadU16() { return reader_.ReadU16(); }
   uint32_t ReadU32() { return reader_.ReadU32(); }
   std::string_view ReadCString() { return reader_.ReadCString(); }
@@ -111,8 +111,7 @@ class CSwfProcessor {
   }
   movie::ByteReader& Reader() { return reader_; }
 
-  // Walks tag records into `parent` until an End tag (attached) or the end of the data.
-  void ProcessTags(int nested, swf::TagBase* parent);
+  // Fills ExportNameTable from the ExportAssets tags of the movie's own timeline.
   void ScanExportTable();
 
   // Header fields, -1 until a header was read.
@@ -151,15 +150,37 @@ class CSwfProcessor {
   CHashTable<uint8_t> RewrittenTextIds;
 
  private:
+  // One tag record: its header as read and a reader over exactly its body.
+  struct TagRecord {
+    int code = 0;
+    size_t start = 0;       // offset of its code-and-length word in the movie
+    bool longForm = false;  // its length was written in the long form
+    movie::ByteReader body;
+    // The header form a tag rebuilt with `size` bytes keeps: long only when the movie
+    // wrote a long header for a short body.
+    bool LongHeaderFor(size_t size) const { return longForm && size < 63; }
+  };
+  // What a handler made of its record: kept as read (raw, or raw with a piece spliced in),
+  // so bytes it did not read go back too; or rebuilt from the fields it read, so bytes
+  // after them are lost.
+  enum class TagResult { kKept, kRebuilt };
+
   int Walk(int mode);
+  // The next tag record of `tags`; none at the end of the data or when the record is cut
+  // off (which ends the walk of that timeline).
+  std::optional<TagRecord> ReadTagHeader(movie::ByteReader& tags);
+  // Walks the records of `tags` into `parent` until an End tag (attached) or the end of
+  // the data. Warns when a rebuilt record had bytes its handler did not read.
+  void ProcessTags(movie::ByteReader& tags, swf::TagBase* parent);
+  TagResult ProcessTag(TagRecord& tag, swf::TagBase* parent);
   void ReleaseMovie();
   // The whole movie written into `out`; throws error 6 when the model cannot be written.
   void SaveToData(int compress, swf::Data& out);
   // DefineSprite: a TagSprite whose tags are walked into it.
-  void ProcessSprite(swf::TagBase* parent);
+  TagResult ProcessSprite(swf::TagBase* parent, TagRecord& tag);
   // DoAction and DoInitAction: a TagDoAction with its parsed records, or the raw tag when
   // its byte code cannot be rewritten faithfully and nothing in it was changed.
-  void ProcessDoAction(swf::TagBase* parent, int code);
+  TagResult ProcessDoAction(swf::TagBase* parent, TagRecord& tag);
   // Parses records into `list` (kind 0: the tag's list up to End; 1..4: a function, with,
   // function2 or try body of `bound` bytes). `add` appends a record to the container and
   // returns the record as stored.
@@ -174,16 +195,18 @@ class CSwfProcessor {
   // learns whether the text really changed.
   bool OfferString(HookStringFn hook, std::string& text,
                    movie::ActionParseState* state = nullptr);
-  void ProcessFrameLabel(swf::TagBase* parent);
-  void ProcessBackgroundColor(swf::TagBase* parent);
-  void ProcessPlaceObject(swf::TagBase* parent, int code);
-  void ProcessFontInfo(int code);
-  void ProcessFont2();
-  void ProcessCSMTextSettings(swf::TagBase* parent);
+  TagResult ProcessFrameLabel(swf::TagBase* parent, TagRecord& tag);
+  TagResult ProcessBackgroundColor(swf::TagBase* parent, TagRecord& tag);
+  TagResult ProcessPlaceObject(swf::TagBase* parent, TagRecord& tag);
+  // DefineFontInfo(2) and DefineFont2(3): what text rebuilding needs is noted, and the tag
+  // is kept as it is.
+  TagResult ProcessFontInfo(swf::TagBase* parent, TagRecord& tag);
+  TagResult ProcessFont2(swf::TagBase* parent, TagRecord& tag);
+  TagResult ProcessCSMTextSettings(swf::TagBase* parent, TagRecord& tag);
   // DefineText, DefineText2 and DefineEditText: rebuilt with a system font when the host
   // asks for it, else (or when the record is damaged) kept raw.
-  void ProcessText(swf::TagBase* parent, int code);
-  void ProcessEditText(swf::TagBase* parent);
+  TagResult ProcessText(swf::TagBase* parent, TagRecord& tag);
+  TagResult ProcessEditText(swf::TagBase* parent, TagRecord& tag);
   // The font rebuilt texts with `fontId` share; it takes the place of the movie's own
   // definition of that id.
   swf::TagFont* ResolveFont(swf::TagBase* parent, uint16_t fontId);
@@ -192,20 +215,12 @@ class CSwfProcessor {
   void RestoreFontsOfRawTexts();
   // A string the walk read from the movie, as the model keeps it (see ReadActionString).
   std::string ModelString(std::string_view bytes) const;
-  // Keeps the current tag record verbatim under `parent`.
-  void KeepRaw(swf::TagBase* parent);
+  // Keeps the record verbatim under `parent`.
+  TagResult KeepRaw(swf::TagBase* parent, const TagRecord& tag);
 
   std::unique_ptr<uint8_t[]> storage_;  // movie bytes when they had to be read or inflated
   movie::ByteReader reader_;
   size_t firstTagPos_ = 0;
-
-  // The current tag record.
-  int tagCode_ = 0;
-  size_t tagStart_ = 0;
-  size_t tagBodyStart_ = 0;
-  size_t tagEnd_ = 0;
-  uint32_t tagLength_ = 0;
-  bool tagLongForm_ = false;
   int spriteDepth_ = 0;
 
   std::unique_ptr<swf::TagHeader> model_;

@@ -8,18 +8,14 @@
 #include "swf/SimpleTags.h"
 #include "swf/TagUnknown.h"
 
-void CSwfProcessor::ProcessFrameLabel(swf::TagBase* parent) {
-  const size_t outer = reader_.SetLimit(tagEnd_);
-  const std::string_view stored = reader_.ReadCString();
-  const bool terminated = !reader_.Overrun();
+CSwfProcessor::TagResult CSwfProcessor::ProcessFrameLabel(swf::TagBase* parent,
+                                                           TagRecord& tag) {
+  movie::ByteReader& body = tag.body;
+  const std::string_view stored = body.ReadCString();
+  if (body.Overrun()) return KeepRaw(parent, tag);
   // The label and its zero fill a plain label's body; a named anchor has one byte more.
-  const bool anchor = terminated && reader_.Position() < tagEnd_;
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
-  if (!terminated) {
-    KeepRaw(parent);
-    return;
-  }
+  const bool anchor = !body.AtEnd();
+  if (anchor) body.ReadU8();
   const std::string read = (anchor ? "#" : "") + ModelString(stored);
   std::string value = read;
   const bool substitute = OfferString(HookFrameLabel, value);
@@ -27,150 +23,133 @@ void CSwfProcessor::ProcessFrameLabel(swf::TagBase* parent) {
   const bool converted = ModelString(stored) != stored;
   if ((substitute && value != read) || converted) {
     new swf::TagFrameLabel(parent, value.c_str());
-    return;
+    return TagResult::kRebuilt;
   }
-  KeepRaw(parent);
+  return KeepRaw(parent, tag);
 }
 
-void CSwfProcessor::ProcessBackgroundColor(swf::TagBase* parent) {
-  const size_t outer = reader_.SetLimit(tagEnd_);
-  uint32_t color = reader_.ReadColor(false);
-  const bool complete = !reader_.Overrun();
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
-  if (complete && HookBackgroundColor && HookBackgroundColor(&color, hookContext)) {
-    auto* tag = new swf::TagSetBackgroundColor(parent);
-    tag->SetColor(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                  static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 24));
-    return;
+CSwfProcessor::TagResult CSwfProcessor::ProcessBackgroundColor(swf::TagBase* parent,
+                                                                TagRecord& tag) {
+  uint32_t color = tag.body.ReadColor(false);
+  if (!tag.body.Overrun() && HookBackgroundColor && HookBackgroundColor(&color, hookContext)) {
+    auto* rebuilt = new swf::TagSetBackgroundColor(parent);
+    rebuilt->SetColor(static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                      static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 24));
+    return TagResult::kRebuilt;
   }
-  KeepRaw(parent);
+  return KeepRaw(parent, tag);
 }
 
-void CSwfProcessor::ProcessPlaceObject(swf::TagBase* parent, int code) {
-  const size_t outer = reader_.SetLimit(tagEnd_);
-  const uint8_t flags = reader_.ReadU8();
+CSwfProcessor::TagResult CSwfProcessor::ProcessPlaceObject(swf::TagBase* parent,
+                                                            TagRecord& tag) {
+  movie::ByteReader& body = tag.body;
+  const bool place3 = tag.code == 70;
+  const uint8_t flags = body.ReadU8();
   uint8_t flags2 = 0;
-  if (code == 70) flags2 = reader_.ReadU8();
-  reader_.ReadU16();  // depth
+  if (place3) flags2 = body.ReadU8();
+  body.ReadU16();  // depth
   // PlaceObject3 may name an ActionScript class before the character id.
-  if (code == 70 && (flags2 & 0x08)) reader_.ReadCString();
-  if (flags & 0x02) reader_.ReadU16();
-  if (flags & 0x04) reader_.ReadMatrix();
-  if (flags & 0x08) reader_.ReadColorTransform(true);
-  if (flags & 0x10) reader_.ReadU16();
-  std::string_view stored;
-  size_t nameStart = 0;
-  size_t nameEnd = 0;
-  if (flags & 0x20) {
-    nameStart = reader_.Position();
-    stored = reader_.ReadCString();
-    nameEnd = reader_.Position();
-  }
-  const bool complete = !reader_.Overrun();
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
-  if (!(flags & 0x20) || !complete) {
-    KeepRaw(parent);
-    return;
-  }
+  if (place3 && (flags2 & 0x08)) body.ReadCString();
+  if (flags & 0x02) body.ReadU16();
+  if (flags & 0x04) body.ReadMatrix();
+  if (flags & 0x08) body.ReadColorTransform(true);
+  if (flags & 0x10) body.ReadU16();
+  if (!(flags & 0x20)) return KeepRaw(parent, tag);
+  const size_t nameStart = body.Position();
+  const std::string_view stored = body.ReadCString();
+  const size_t nameEnd = body.Position();
+  if (body.Overrun()) return KeepRaw(parent, tag);
 
   std::string name = ModelString(stored);
   const bool converted = name != stored;
   const bool substitute = OfferString(HookClipName, name);
-  if (!substitute && !converted) {
-    KeepRaw(parent);
-    return;
-  }
-  // The tag stays raw with the new name spliced in; what follows the name is unchanged.
-  const auto before = reader_.Slice(tagBodyStart_, nameStart);
-  const auto after = reader_.Slice(nameEnd, tagEnd_);
-  std::vector<uint8_t> body(before.begin(), before.end());
-  body.insert(body.end(), name.begin(), name.end());
-  body.push_back(0);
-  body.insert(body.end(), after.begin(), after.end());
-  auto* tag = new swf::TagUnknown(parent);
-  tag->SetTag(code, body, tagLongForm_ && body.size() < 63);
+  if (!substitute && !converted) return KeepRaw(parent, tag);
+  // The tag stays raw with the new name spliced in; what follows the name is unchanged,
+  // so it counts as kept.
+  const auto before = body.Slice(0, nameStart);
+  const auto after = body.Slice(nameEnd, body.Size());
+  std::vector<uint8_t> spliced(before.begin(), before.end());
+  spliced.insert(spliced.end(), name.begin(), name.end());
+  spliced.push_back(0);
+  spliced.insert(spliced.end(), after.begin(), after.end());
+  auto* raw = new swf::TagUnknown(parent);
+  raw->SetTag(tag.code, spliced, tag.LongHeaderFor(spliced.size()));
+  return TagResult::kKept;
 }
 
-void CSwfProcessor::ProcessFontInfo(int code) {
-  const size_t outer = reader_.SetLimit(tagEnd_);
+CSwfProcessor::TagResult CSwfProcessor::ProcessFontInfo(swf::TagBase* parent, TagRecord& tag) {
+  movie::ByteReader& body = tag.body;
   auto record = std::make_unique<FontInfoRecord>();
-  record->fontId = reader_.ReadU16();
-  const uint8_t nameLength = reader_.ReadU8();
-  const auto name = reader_.Slice(reader_.Position(), reader_.Position() + nameLength);
+  record->fontId = body.ReadU16();
+  const uint8_t nameLength = body.ReadU8();
+  const auto name = body.ReadBytes(nameLength);
   std::memcpy(record->name, name.data(), std::min<size_t>(name.size(), 255));
-  reader_.Skip(nameLength);
-  const uint8_t flags = reader_.ReadU8();
+  const uint8_t flags = body.ReadU8();
   record->bold = (flags & 0x02) != 0;
   record->italic = (flags & 0x04) != 0;
   const bool wide = (flags & 0x01) != 0;
-  if (code == 62) reader_.ReadU8();  // language
-  if (!reader_.Overrun()) {
-    while (reader_.Remaining() >= (wide ? 2u : 1u)) {
-      record->codes.push_back(wide ? reader_.ReadU16() : reader_.ReadU8());
+  if (tag.code == 62) body.ReadU8();  // language
+  if (!body.Overrun()) {
+    while (body.Remaining() >= (wide ? 2u : 1u)) {
+      record->codes.push_back(wide ? body.ReadU16() : body.ReadU8());
     }
     record->glyphCount = static_cast<int32_t>(record->codes.size());
     const auto key = static_cast<uint32_t>(record->fontId);
     FontInfoTable.Insert(key, std::move(record));
   }
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
+  return KeepRaw(parent, tag);
 }
 
-void CSwfProcessor::ProcessFont2() {
-  const size_t outer = reader_.SetLimit(tagEnd_);
+CSwfProcessor::TagResult CSwfProcessor::ProcessFont2(swf::TagBase* parent, TagRecord& tag) {
+  movie::ByteReader& body = tag.body;
   auto record = std::make_unique<FontInfoRecord>();
-  record->fontId = reader_.ReadU16();
-  const uint8_t flags = reader_.ReadU8();
+  record->fontId = body.ReadU16();
+  const uint8_t flags = body.ReadU8();
   record->bold = (flags & 0x01) != 0;
   record->italic = (flags & 0x02) != 0;
   const bool wideCodes = (flags & 0x04) != 0;
   const bool wideOffsets = (flags & 0x08) != 0;
-  reader_.ReadU8();  // language
-  const uint8_t nameLength = reader_.ReadU8();
-  const auto name = reader_.Slice(reader_.Position(), reader_.Position() + nameLength);
+  body.ReadU8();  // language
+  const uint8_t nameLength = body.ReadU8();
+  const auto name = body.ReadBytes(nameLength);
   std::memcpy(record->name, name.data(), std::min<size_t>(name.size(), 255));
-  reader_.Skip(nameLength);
-  const uint16_t glyphs = reader_.ReadU16();
-  bool complete = !reader_.Overrun();
+  const uint16_t glyphs = body.ReadU16();
+  bool complete = !body.Overrun();
   if (complete && glyphs > 0) {
-    const size_t table = reader_.Position();
-    reader_.Skip(size_t{glyphs} * (wideOffsets ? 4 : 2));
-    const uint32_t codeTable = wideOffsets ? reader_.ReadU32() : reader_.ReadU16();
-    reader_.Seek(table + codeTable);
-    for (unsigned i = 0; i < glyphs && !reader_.Overrun(); ++i) {
-      record->codes.push_back(wideCodes ? reader_.ReadU16() : reader_.ReadU8());
+    const size_t table = body.Position();
+    body.Skip(size_t{glyphs} * (wideOffsets ? 4 : 2));
+    const uint32_t codeTable = wideOffsets ? body.ReadU32() : body.ReadU16();
+    // The code table's offset counts from the offset table; one past the body is damage.
+    const bool inside = codeTable <= body.Size() - table;
+    body.Seek(inside ? table + codeTable : body.Size());
+    for (unsigned i = 0; i < glyphs && !body.Overrun(); ++i) {
+      record->codes.push_back(wideCodes ? body.ReadU16() : body.ReadU8());
     }
-    complete = !reader_.Overrun() && table + codeTable <= tagEnd_;
+    complete = !body.Overrun() && inside;
   }
   if (complete) {
     record->glyphCount = static_cast<int32_t>(record->codes.size());
     const auto key = static_cast<uint32_t>(record->fontId);
     FontInfoTable.Insert(key, std::move(record));
   }
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
+  return KeepRaw(parent, tag);
 }
 
-void CSwfProcessor::ProcessCSMTextSettings(swf::TagBase* parent) {
-  const size_t outer = reader_.SetLimit(tagEnd_);
-  const uint16_t textId = reader_.ReadU16();
-  uint8_t flags = reader_.ReadU8();
-  const uint32_t thickness = reader_.ReadU32();
-  const uint32_t sharpness = reader_.ReadU32();
-  const uint8_t reserved = reader_.ReadU8();
-  const bool exact = !reader_.Overrun() && reader_.Position() == tagEnd_;
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
+CSwfProcessor::TagResult CSwfProcessor::ProcessCSMTextSettings(swf::TagBase* parent,
+                                                                TagRecord& tag) {
+  movie::ByteReader& body = tag.body;
+  const uint16_t textId = body.ReadU16();
+  uint8_t flags = body.ReadU8();
+  const uint32_t thickness = body.ReadU32();
+  const uint32_t sharpness = body.ReadU32();
+  const uint8_t reserved = body.ReadU8();
+  const bool exact = !body.Overrun() && body.AtEnd();
   const bool rewritten = RewrittenTextIds.Find(textId) != nullptr;
   // A record of another size, or with its reserved byte set, is kept as it was unless the
   // renderer bits must change.
-  if (!rewritten && (!exact || reserved != 0 || tagLongForm_)) {
-    KeepRaw(parent);
-    return;
-  }
+  if (!rewritten && (!exact || reserved != 0 || tag.longForm)) return KeepRaw(parent, tag);
   // Rebuilt glyphs come from system fonts: the advanced renderer bits no longer apply.
   if (rewritten) flags &= 0x3F;
   new swf::TagCSMTextSettings(parent, textId, flags, thickness, sharpness);
+  return TagResult::kRebuilt;
 }

@@ -161,8 +161,10 @@ void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uin
         FontsOfRawText(raw, neededFonts);
       }
       if (code == kTagImportAssets || code == kTagImportAssets2) ImportedIds(raw, ids);
-      if (swf::DefinesCharacter(code) && raw.BodySize() >= 2) {
-        ids.insert(static_cast<uint16_t>(raw.Body()[0] | raw.Body()[1] << 8));
+      if (swf::DefinesCharacter(code)) {
+        movie::ByteReader body = BodyReader(raw);
+        const uint16_t id = body.ReadU16();
+        if (!body.Overrun()) ids.insert(id);
       }
     } else if (const auto* defined = dynamic_cast<const swf::TagBaseID*>(tag)) {
       if (defined->IdSet()) ids.insert(defined->Id());
@@ -256,21 +258,17 @@ void CSwfProcessor::RestoreFontsOfRawTexts() {
   replacedFonts_.clear();
 }
 
-void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
-  if (!HookBeforeSubText || !HookBeforeSubText(hookContext)) {
-    KeepRaw(parent);
-    return;
-  }
+CSwfProcessor::TagResult CSwfProcessor::ProcessText(swf::TagBase* parent, TagRecord& tag) {
+  if (!HookBeforeSubText || !HookBeforeSubText(hookContext)) return KeepRaw(parent, tag);
 
+  movie::ByteReader& body = tag.body;
   CDefineText definition;
   std::vector<RawRun> runs;
-  const size_t outer = reader_.SetLimit(tagEnd_);
-  reader_.Seek(tagBodyStart_);
-  const uint16_t id = reader_.ReadU16();
-  const movie::RawRect bounds = reader_.ReadRect();
+  const uint16_t id = body.ReadU16();
+  const movie::RawRect bounds = body.ReadRect();
   definition.xmin = bounds.xmin, definition.ymin = bounds.ymin;
   definition.xmax = bounds.xmax, definition.ymax = bounds.ymax;
-  const movie::RawMatrix raw = reader_.ReadMatrix();
+  const movie::RawMatrix raw = body.ReadMatrix();
   const double scaleX = raw.hasScale ? raw.scaleX / 65536.0 : 1.0;
   const double scaleY = raw.hasScale ? raw.scaleY / 65536.0 : 1.0;
   const double skew0 = raw.hasRotate ? raw.rotateSkew0 / 65536.0 : 0.0;
@@ -282,14 +280,9 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
   definition.matrix.translateX = raw.translateX;
   definition.matrix.translateY = raw.translateY;
 
-  const bool damaged = !ReadTextRecords(reader_, code, runs);
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
+  const bool damaged = !ReadTextRecords(body, tag.code, runs);
   // Nothing to draw (no glyph record) or nothing trustworthy: the record is kept as it was.
-  if (damaged || runs.empty()) {
-    KeepRaw(parent);
-    return;
-  }
+  if (damaged || runs.empty()) return KeepRaw(parent, tag);
 
   // A text whose font is defined only after it (players accept this) cannot be offered:
   // nothing is known of its glyphs yet, so it stays as it was rather than failing the load.
@@ -297,16 +290,15 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
     if (run.fontId >= 0 && !FontInfoTable.Find(static_cast<uint32_t>(run.fontId))) {
       swf::Diagnose("WARNING: text at offset %zu uses font %d before its definition; "
                    "kept as it was\n",
-                   tagStart_, run.fontId);
-      KeepRaw(parent);
-      return;
+                   tag.start, run.fontId);
+      return KeepRaw(parent, tag);
     }
   }
 
   for (const RawRun& run : runs) {
     // A run drawn with no font cannot be written as a record a player can show.
     if (run.fontId < 0) {
-      Raise(swf::kErrLoadFont, FontFailure("text", id, tagStart_, "a run has no font"));
+      Raise(swf::kErrLoadFont, FontFailure("text", id, tag.start, "a run has no font"));
     }
     const FontInfoRecord* info = FontInfoTable.Find(static_cast<uint32_t>(run.fontId));
     std::u16string characters;
@@ -334,62 +326,53 @@ void CSwfProcessor::ProcessText(swf::TagBase* parent, int code) {
   }
 
   swf::TagFont* font = ResolveFont(parent, static_cast<uint16_t>(runs.back().fontId));
-  auto* tag = new swf::TagText(parent);
+  auto* rebuilt = new swf::TagText(parent);
   // Texts that share a font id keep the first text's choice of face.
   if (font->Referenced()) {
     definition.SetFont(font->GetName() ? font->GetName() : "", font->Bold(), font->Italic());
   }
   if (const std::string wanted = definition.fontName;
       !fonts::LoadSystemFont(*font, definition)) {
-    Raise(swf::kErrLoadFont, FontFailure("text", id, tagStart_, FontNotFound(wanted)));
+    Raise(swf::kErrLoadFont, FontFailure("text", id, tag.start, FontNotFound(wanted)));
   }
-  tag->SetFont(font, definition.entries.front().height);
-  tag->FillFromDefinition(definition);
-  tag->SetId(id);
+  rebuilt->SetFont(font, definition.entries.front().height);
+  rebuilt->FillFromDefinition(definition);
+  rebuilt->SetId(id);
   RewrittenTextIds.Set(id, std::make_unique<uint8_t>(1));
+  return TagResult::kRebuilt;
 }
 
-void CSwfProcessor::ProcessEditText(swf::TagBase* parent) {
-  if (!HookBeforeSubText || !HookBeforeSubText(hookContext)) {
-    KeepRaw(parent);
-    return;
-  }
+CSwfProcessor::TagResult CSwfProcessor::ProcessEditText(swf::TagBase* parent, TagRecord& tag) {
+  if (!HookBeforeSubText || !HookBeforeSubText(hookContext)) return KeepRaw(parent, tag);
 
-  const size_t outer = reader_.SetLimit(tagEnd_);
-  reader_.Seek(tagBodyStart_);
-  const uint16_t id = reader_.ReadU16();
-  const movie::RawRect bounds = reader_.ReadRect();
-  uint16_t flags = reader_.ReadU8();
-  flags |= static_cast<uint16_t>(reader_.ReadU8() << 8);
+  movie::ByteReader& body = tag.body;
+  const uint16_t id = body.ReadU16();
+  const movie::RawRect bounds = body.ReadRect();
+  uint16_t flags = body.ReadU8();
+  flags |= static_cast<uint16_t>(body.ReadU8() << 8);
   int32_t fontId = -1, fontHeight = 0, color = 0, maxLength = 0;
   int32_t align = 0, leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
   if (flags & 0x0001) {
-    fontId = reader_.ReadU16();
-    fontHeight = reader_.ReadU16();
+    fontId = body.ReadU16();
+    fontHeight = body.ReadU16();
   }
-  if (flags & 0x0004) color = static_cast<int32_t>(reader_.ReadColor(true));
-  if (flags & 0x0002) maxLength = reader_.ReadU16();
+  if (flags & 0x0004) color = static_cast<int32_t>(body.ReadColor(true));
+  if (flags & 0x0002) maxLength = body.ReadU16();
   if (flags & 0x2000) {
-    align = reader_.ReadU8();
-    leftMargin = reader_.ReadU16();
-    rightMargin = reader_.ReadU16();
-    indent = reader_.ReadU16();
-    leading = static_cast<int16_t>(reader_.ReadU16());
+    align = body.ReadU8();
+    leftMargin = body.ReadU16();
+    rightMargin = body.ReadU16();
+    indent = body.ReadU16();
+    leading = static_cast<int16_t>(body.ReadU16());
   }
   // Old movies hold these strings in the authoring code page; the saved movie is UTF-8.
-  CString varName(ModelString(reader_.ReadCString()));
+  CString varName(ModelString(body.ReadCString()));
   CString text;
-  if (flags & 0x0080) text = CString(ModelString(reader_.ReadCString()));
-  const bool damaged = reader_.Overrun();
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
-  if (damaged) {
-    KeepRaw(parent);
-    return;
-  }
+  if (flags & 0x0080) text = CString(ModelString(body.ReadCString()));
+  if (body.Overrun()) return KeepRaw(parent, tag);
 
-  auto* tag = new swf::TagEditText(parent);
-  tag->SetId(id);
+  auto* field = new swf::TagEditText(parent);
+  field->SetId(id);
   CString fontName, fontChars;
   int32_t bold = 0, italic = 0;
   if ((flags & 0x0001) && fontId >= 0) {
@@ -418,35 +401,36 @@ void CSwfProcessor::ProcessEditText(swf::TagBase* parent) {
     }
     if (const std::string wanted = definition.fontName;
         !fonts::LoadSystemFont(*font, definition)) {
-      Raise(swf::kErrLoadFont, FontFailure("edit text", id, tagStart_, FontNotFound(wanted)));
+      Raise(swf::kErrLoadFont, FontFailure("edit text", id, tag.start, FontNotFound(wanted)));
     }
     font->SetNeededByEditText(true);
-    tag->SetFont(font, Height(fontHeight));
+    field->SetFont(font, Height(fontHeight));
   }
 
-  if (flags & 0x0080) tag->SetInitialText(text.c_str());
-  tag->SetWordWrap(flags & 0x0040);
-  tag->SetMultiline(flags & 0x0020);
-  tag->SetPassword(flags & 0x0010);
-  tag->SetReadOnly(flags & 0x0008);
+  if (flags & 0x0080) field->SetInitialText(text.c_str());
+  field->SetWordWrap(flags & 0x0040);
+  field->SetMultiline(flags & 0x0020);
+  field->SetPassword(flags & 0x0010);
+  field->SetReadOnly(flags & 0x0008);
   if (flags & 0x0004) {
     const auto c = static_cast<uint32_t>(color);
-    tag->SetColor(swf::Color{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+    field->SetColor(swf::Color{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
                              static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
   }
-  if (flags & 0x0002) tag->SetMaxLength(maxLength);
-  tag->SetAutoSize(flags & 0x4000);
+  if (flags & 0x0002) field->SetMaxLength(maxLength);
+  field->SetAutoSize(flags & 0x4000);
   if (flags & 0x2000) {
-    tag->SetAlign(align);
-    tag->SetMargins(leftMargin, rightMargin);
-    tag->SetIndent(indent);
-    tag->SetLeading(leading);
+    field->SetAlign(align);
+    field->SetMargins(leftMargin, rightMargin);
+    field->SetIndent(indent);
+    field->SetLeading(leading);
   }
-  tag->SetNoSelect(flags & 0x1000);
-  tag->SetBorder(flags & 0x0800);
-  tag->SetHtml(flags & 0x0200);
-  tag->SetUseOutlines(flags & 0x0100);
-  tag->SetBounds(swf::Rectangle{bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax});
-  tag->SetVariableName(varName.c_str());
+  field->SetNoSelect(flags & 0x1000);
+  field->SetBorder(flags & 0x0800);
+  field->SetHtml(flags & 0x0200);
+  field->SetUseOutlines(flags & 0x0100);
+  field->SetBounds(swf::Rectangle{bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax});
+  field->SetVariableName(varName.c_str());
   RewrittenTextIds.Set(id, std::make_unique<uint8_t>(1));
+  return TagResult::kRebuilt;
 }

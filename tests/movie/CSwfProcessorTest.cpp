@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 #include "swf/SimpleTags.h"
 #include "swf/TagSprite.h"
@@ -227,6 +228,39 @@ TEST(ProcessTags, deeply_nested_sprites_do_not_exhaust_the_stack) {
   ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(Cat({nested, kEnd})), 0), 1);
   const Bytes out = p.SaveToMemory(0);
   EXPECT_EQ(Bytes(out.begin() + 21, out.end() - 2), nested);  // the deep levels verbatim
+}
+
+// Bytes a handler leaves unread are reported once, by the walk, only when the tag was
+// rebuilt from what was read and so loses them; a tag kept as it was keeps them.
+TEST(ProcessTags, unread_bytes_of_a_rebuilt_tag_are_reported_with_its_offset) {
+  struct Case {
+    const char* what;
+    Bytes tags;
+    bool hooked;
+    std::string warning;
+  };
+  const Bytes longColor = TagRecord(9, {1, 2, 3, 4, 5});
+  const Case cases[] = {
+      {"rebuilt colour with two bytes more", longColor, true,
+       "WARNING: tag 9 at offset 21: 2 bytes after its fields are dropped\n"},
+      {"colour kept as it was", longColor, false, ""},
+      {"rebuilt colour of the right size", TagRecord(9, {1, 2, 3}), true, ""},
+      {"ShowFrame with a body", TagRecord(1, {7}), false,
+       "WARNING: tag 1 at offset 21: 1 bytes after its fields are dropped\n"},
+      // The offset is the movie's, not the sprite's: 21 + 2 (sprite header) + 4.
+      {"inside a sprite", TagRecord(39, Cat({Bytes{5, 0, 1, 0}, longColor, kEnd})), true,
+       "WARNING: tag 9 at offset 27: 2 bytes after its fields are dropped\n"},
+      {"a sprite's second End", TagRecord(39, Cat({Bytes{5, 0, 0, 0}, kEnd, kEnd})), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string lines;
+    swf::DiagnosticScope scope([&](std::string_view line) { lines += line; });
+    CSwfProcessor p;
+    if (c.hooked) p.HookBackgroundColor = [](uint32_t*, void*) -> int32_t { return 1; };
+    ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(Cat({c.tags, kEnd})), 0), 1);
+    EXPECT_EQ(lines, c.warning);
+  }
 }
 
 TEST(ScanExportTable, names_by_id_with_later_export_winning) {
