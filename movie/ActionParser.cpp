@@ -1,8 +1,11 @@
 // Action byte code of DoAction and DoInitAction tags, parsed into records while every
 // replaceable string is offered to the host.
 #include <algorithm>
-#include <unordered_map>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "movie/CSwfProcessor.h"
 #include "platform/Encoding.h"
@@ -26,17 +29,15 @@
 namespace {
 
 using movie::ActionParseState;
-
-constexpr int kKindTag = 0;
-constexpr int kKindFunction = 1;
-constexpr int kKindWith = 2;
-constexpr int kKindFunction2 = 3;
-constexpr int kKindTry = 4;
+using movie::ByteReader;
 
 // Real scripts nest a few levels; a hostile stream could nest until the stack runs out.
 constexpr int kMaxActionDepth = 64;
 
-std::string LabelAt(size_t position) { return "L" + std::to_string(position); }
+// Labels are named by their offset in the movie, so that a branch target computed inside
+// any record finds the label of the record it lands on.
+std::string LabelAt(size_t offset) { return "L" + std::to_string(offset); }
+size_t OffsetOf(const ByteReader& reader) { return reader.Base() + reader.Position(); }
 
 // Whether a string of the byte code has a byte above 0x7F, which for a movie before
 // version 6 means a string to convert. Only the string operands are looked at; anything
@@ -160,13 +161,6 @@ std::string CSwfProcessor::ModelString(std::string_view bytes) const {
   return std::string(bytes);
 }
 
-std::string CSwfProcessor::ReadActionString(ActionParseState& state) {
-  const bool before = reader_.Overrun();
-  const std::string_view bytes = reader_.ReadCString();
-  if (reader_.Overrun() && !before) state.Unfaithful("a string runs past its record");
-  return ModelString(bytes);
-}
-
 bool CSwfProcessor::OfferString(HookStringFn hook, std::string& text, ActionParseState* state) {
   if (!hook) return false;
   CString value(text);
@@ -178,32 +172,348 @@ bool CSwfProcessor::OfferString(HookStringFn hook, std::string& text, ActionPars
   return true;
 }
 
+// Reads the records of one DoAction or DoInitAction tag, each through a reader over
+// exactly its bytes, with one function per record kind that has operands.
+class CSwfProcessor::ActionParser {
+ public:
+  // Appends a record to a list and returns it as stored.
+  using Add = std::function<swf::Action*(std::unique_ptr<swf::Action>)>;
+  enum class ListKind { kTag, kBody };
+
+  // `owner` is the timeline the records belong to.
+  ActionParser(CSwfProcessor& processor, swf::TagBase* owner, ActionParseState& state)
+      : processor_(processor), owner_(owner), state_(state) {}
+
+  // The records of `reader` into `list`, each after a label naming its offset: a tag's
+  // list ends at its End record, a body at the end of `reader`.
+  void ParseActions(ByteReader& reader, swf::Vectors& list, const Add& add, ListKind kind,
+                    int depth);
+
+ private:
+  // A record whose body of records follows its operands.
+  struct Block {
+    std::unique_ptr<swf::Action> record;
+    size_t bodySize = 0;
+    swf::ActionTry* tryRecord = nullptr;  // the try record, whose blocks need labels
+  };
+
+  std::unique_ptr<swf::Action> ReadRecord(ByteReader& record, uint8_t code, swf::Vectors& list);
+  std::unique_ptr<swf::Action> ReadGetUrl(ByteReader& record);
+  std::unique_ptr<swf::Action> ReadConstantPool(ByteReader& record);
+  std::unique_ptr<swf::Action> ReadSetTarget(ByteReader& record);
+  std::unique_ptr<swf::Action> ReadGoToLabel(ByteReader& record);
+  std::unique_ptr<swf::Action> ReadPush(ByteReader& record);
+  std::unique_ptr<swf::Action> ReadBranch(ByteReader& record, uint8_t code, swf::Vectors& list);
+  Block ReadFunction(ByteReader& record);
+  Block ReadFunction2(ByteReader& record);
+  Block ReadWith(ByteReader& record);
+  Block ReadTry(ByteReader& record);
+  // Adds the block record and parses its body, which follows the record in `reader`.
+  void ParseBlock(ByteReader& reader, ByteReader& record, uint8_t code, const Add& add,
+                  int depth);
+  // A string of the record, as the model keeps it (converted from Windows-1252 for movies
+  // below version 6). The parse is unfaithful when the record ends before its terminator.
+  std::string ReadString(ByteReader& record);
+  bool Offer(HookStringFn hook, std::string& text) {
+    return processor_.OfferString(hook, text, &state_);
+  }
+
+  CSwfProcessor& processor_;
+  swf::TagBase* owner_;
+  ActionParseState& state_;
+};
+
+void CSwfProcessor::ActionParser::ParseActions(ByteReader& reader, swf::Vectors& list,
+                                               const Add& add, ListKind kind, int depth) {
+  for (;;) {
+    add(std::make_unique<swf::ActionLabel>(owner_, LabelAt(OffsetOf(reader)).c_str()));
+    if (reader.AtEnd()) {
+      // A body ends with its bytes; a tag's list should have ended with an End record.
+      if (kind == ListKind::kTag) state_.Unfaithful("the byte code has no End record");
+      return;
+    }
+    const uint8_t code = reader.ReadU8();
+    if (code == 0x00) return;
+    const uint16_t length = code >= 0x80 ? reader.ReadU16() : 0;
+    if (reader.Overrun()) {
+      state_.Unfaithful("the tag ends inside a record header");
+      return;
+    }
+    if (length > reader.Remaining()) state_.Unfaithful("a record runs past its tag");
+    ByteReader record = reader.Sub(std::min<size_t>(length, reader.Remaining()));
+    switch (code) {
+      case 0x9B:  // DefineFunction
+      case 0x8E:  // DefineFunction2
+      case 0x94:  // With
+      case 0x8F:  // Try
+        ParseBlock(reader, record, code, add, depth);
+        break;
+      default:
+        add(ReadRecord(record, code, list));
+        if (record.Overrun()) state_.Unfaithful("a record's operands run past it");
+        else if (!record.AtEnd()) state_.Unfaithful("a record's operands are not used up");
+        break;
+    }
+  }
+}
+
+std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadRecord(ByteReader& record,
+                                                                     uint8_t code,
+                                                                     swf::Vectors& list) {
+  switch (code) {
+    case 0x83: return ReadGetUrl(record);
+    case 0x88: return ReadConstantPool(record);
+    case 0x8B: return ReadSetTarget(record);
+    case 0x8C: return ReadGoToLabel(record);
+    case 0x96: return ReadPush(record);
+    case 0x99:  // Jump
+    case 0x9D:  // If
+      return ReadBranch(record, code, list);
+    default:
+      if (code < 0x80) return std::make_unique<swf::Action>(owner_, code);
+      auto unknown = std::make_unique<swf::ActionUnknown>(owner_, code);
+      unknown->SetRawOperands(record.ReadBytes(record.Remaining()));
+      return unknown;
+  }
+}
+
+std::string CSwfProcessor::ActionParser::ReadString(ByteReader& record) {
+  const bool before = record.Overrun();
+  const std::string_view bytes = record.ReadCString();
+  if (record.Overrun() && !before) state_.Unfaithful("a string runs past its record");
+  return processor_.ModelString(bytes);
+}
+
+std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadGetUrl(ByteReader& record) {
+  std::string url = ReadString(record);
+  std::string target = ReadString(record);
+  if (processor_.HookGetUrl) {
+    CString targetValue(target);
+    CString urlValue(url);
+    if (processor_.HookGetUrl(targetValue, urlValue, processor_.hookContext)) {
+      if (target != targetValue.c_str() || url != urlValue.c_str()) state_.hostChanged = true;
+      target = targetValue.c_str();
+      url = urlValue.c_str();
+    }
+  }
+  auto action = std::make_unique<swf::ActionURL>(owner_);
+  action->SetURL(url.c_str(), target.c_str());
+  return action;
+}
+
+std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadConstantPool(ByteReader& record) {
+  auto action = std::make_unique<swf::ActionDictionary>(owner_);
+  const uint16_t count = record.ReadU16();
+  for (unsigned i = 0; i < count && !record.Overrun(); ++i) {
+    std::string text = ReadString(record);
+    Offer(processor_.HookString, text);
+    action->AddPoolString(text.c_str());
+  }
+  return action;
+}
+
+std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadSetTarget(ByteReader& record) {
+  std::string target = ReadString(record);
+  Offer(processor_.HookSetTarget, target);
+  auto action = std::make_unique<swf::ActionSetTarget>(owner_);
+  action->SetTarget(target.c_str());
+  return action;
+}
+
+std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadGoToLabel(ByteReader& record) {
+  std::string label = ReadString(record);
+  Offer(processor_.HookGotoFrame, label);
+  auto action = std::make_unique<swf::ActionGoto>(owner_);
+  action->SetLabel(label.c_str());
+  return action;
+}
+
+std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadPush(ByteReader& record) {
+  auto push = std::make_unique<swf::ActionPushData>(owner_);
+  while (!record.AtEnd() && !record.Overrun()) {
+    const uint8_t type = record.ReadU8();
+    switch (type) {
+      case 0: {
+        std::string text = ReadString(record);
+        Offer(processor_.HookString, text);
+        push->AddString(text.c_str());
+        break;
+      }
+      case 1: push->AddFloat32(record.ReadU32()); break;
+      case 2: push->AddNull(); break;
+      case 3: push->AddUndefined(); break;
+      case 4: push->AddRegister(record.ReadU8()); break;
+      case 5: {
+        const uint8_t value = record.ReadU8();
+        if (value > 1) state_.Unfaithful("a pushed boolean is neither 0 nor 1");
+        push->AddBoolean(value);
+        break;
+      }
+      case 6: {
+        const uint32_t high = record.ReadU32();
+        const uint32_t low = record.ReadU32();
+        push->AddDouble(low, high);
+        break;
+      }
+      case 7: push->AddInteger(static_cast<int32_t>(record.ReadU32())); break;
+      case 8: push->AddLookup(record.ReadU8()); break;
+      case 9: push->AddLookup(record.ReadU16()); break;
+      default: {
+        const long left = static_cast<long>(record.Remaining());
+        std::printf("\n    WARNING: unknown push data type #%d (0x%02X) -- skip %ld bytes\n",
+                    static_cast<int8_t>(type), type, left);
+        state_.Unfaithful("a push value has an unknown type");
+        record.Skip(record.Remaining());
+        return push;
+      }
+    }
+  }
+  return push;
+}
+
+std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadBranch(ByteReader& record,
+                                                                     uint8_t code,
+                                                                     swf::Vectors& list) {
+  const auto offset = static_cast<int16_t>(record.ReadU16());
+  // The distance counts from the end of the operand, wherever the record ends.
+  const auto target = static_cast<int64_t>(OffsetOf(record)) + offset;
+  std::string label = LabelAt(static_cast<size_t>(std::max<int64_t>(target, 0)));
+  auto action = std::make_unique<swf::ActionBranch>(owner_, code, label.c_str());
+  if (target < 0) state_.Unfaithful("a jump leaves the movie");
+  state_.requiredLabels.emplace_back(&list, std::move(label));
+  return action;
+}
+
+CSwfProcessor::ActionParser::Block CSwfProcessor::ActionParser::ReadFunction(
+    ByteReader& record) {
+  auto function = std::make_unique<swf::ActionFunction>(owner_);
+  std::string name = ReadString(record);
+  Offer(processor_.HookFunctionName, name);
+  function->SetName(name.c_str());
+  const uint16_t count = record.ReadU16();
+  for (unsigned i = 0; i < count && !record.Overrun(); ++i) {
+    std::string parameter = ReadString(record);
+    Offer(processor_.HookParameterName, parameter);
+    function->AddParameter(parameter.c_str());
+  }
+  const uint16_t bodySize = record.ReadU16();
+  return {std::move(function), bodySize};
+}
+
+CSwfProcessor::ActionParser::Block CSwfProcessor::ActionParser::ReadFunction2(
+    ByteReader& record) {
+  auto function = std::make_unique<swf::ActionFunction2>(owner_);
+  std::string name = ReadString(record);
+  Offer(processor_.HookFunctionName, name);
+  function->SetName(name.c_str());
+  const uint16_t count = record.ReadU16();
+  function->SetRegisterCount(record.ReadU8());
+  function->SetFlags(record.ReadU16());
+  for (unsigned i = 0; i < count && !record.Overrun(); ++i) {
+    const uint8_t reg = record.ReadU8();
+    std::string parameter = ReadString(record);
+    Offer(processor_.HookParameterName, parameter);
+    function->AddParameter(reg, parameter.c_str());
+  }
+  const uint16_t bodySize = record.ReadU16();
+  return {std::move(function), bodySize};
+}
+
+CSwfProcessor::ActionParser::Block CSwfProcessor::ActionParser::ReadWith(ByteReader& record) {
+  const uint16_t bodySize = record.ReadU16();
+  return {std::make_unique<swf::ActionWith>(owner_), bodySize};
+}
+
+CSwfProcessor::ActionParser::Block CSwfProcessor::ActionParser::ReadTry(ByteReader& record) {
+  auto action = std::make_unique<swf::ActionTry>(owner_);
+  record.ReadBits(5);  // reserved
+  action->SetCatchInRegister(static_cast<uint8_t>(record.ReadBits(1)));
+  action->SetFinally(static_cast<uint8_t>(record.ReadBits(1)));
+  action->SetCatch(static_cast<uint8_t>(record.ReadBits(1)));
+  action->SetTrySize(record.ReadU16());
+  action->SetCatchSize(record.ReadU16());
+  action->SetFinallySize(record.ReadU16());
+  if (action->CatchInRegister()) {
+    action->SetCatchRegister(record.ReadU8());
+  } else {
+    action->SetCatchName(ReadString(record).c_str());
+  }
+  const size_t bodySize =
+      size_t{action->TrySize()} + action->CatchSize() + action->FinallySize();
+  swf::ActionTry* tryRecord = action.get();
+  return {std::move(action), bodySize, tryRecord};
+}
+
+void CSwfProcessor::ActionParser::ParseBlock(ByteReader& reader, ByteReader& record,
+                                             uint8_t code, const Add& add, int depth) {
+  Block block;
+  switch (code) {
+    case 0x9B: block = ReadFunction(record); break;
+    case 0x8E: block = ReadFunction2(record); break;
+    case 0x94: block = ReadWith(record); break;
+    default: block = ReadTry(record); break;
+  }
+  if (record.Overrun()) state_.Unfaithful("a record's operands run past it");
+  if (!record.AtEnd()) state_.Unfaithful("a record's operands are not used up");
+
+  // The body starts where the operands stopped reading: operand bytes left over are read
+  // again as the body's first bytes, as the parse has always taken them.
+  reader.Seek(reader.Position() - record.Remaining());
+  if (block.bodySize > reader.Remaining()) state_.Unfaithful("a body runs past its tag");
+  ByteReader body = reader.Sub(std::min(block.bodySize, reader.Remaining()));
+  std::string catchLabel;
+  std::string finallyLabel;
+  if (swf::ActionTry* t = block.tryRecord) {
+    catchLabel = LabelAt(body.Base() + t->TrySize());
+    finallyLabel = LabelAt(body.Base() + t->TrySize() + t->CatchSize());
+    t->SetBlockLabels(catchLabel.c_str(), finallyLabel.c_str());
+  }
+  swf::Action* stored = add(std::move(block.record));
+  if (depth + 1 >= kMaxActionDepth) {
+    // The body is left unread; the tag goes back as it was.
+    state_.rewritable = false;
+    state_.Unfaithful("scripts nest too deeply");
+    return;
+  }
+  swf::Vectors& list = *stored->SubActions();
+  auto addToBody = [stored, code](std::unique_ptr<swf::Action> action) -> swf::Action* {
+    switch (code) {
+      case 0x9B: return static_cast<swf::ActionFunction*>(stored)->AddAction(std::move(action));
+      case 0x8E: return static_cast<swf::ActionFunction2*>(stored)->AddAction(std::move(action));
+      case 0x94: return static_cast<swf::ActionWith*>(stored)->AddAction(std::move(action));
+      default: return static_cast<swf::ActionTry*>(stored)->AddAction(std::move(action));
+    }
+  };
+  ParseActions(body, list, addToBody, ListKind::kBody, depth + 1);
+  if (!body.AtEnd()) state_.Unfaithful("a body's last record runs past it");
+  if (block.tryRecord) {
+    state_.requiredLabels.emplace_back(&list, catchLabel);
+    state_.requiredLabels.emplace_back(&list, finallyLabel);
+  }
+}
+
 CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, TagRecord& record) {
-  const int code = record.code;
   // With no script hook to call and no string to convert, parsing could change nothing:
   // the tag goes back as it is, which also spares the cost of building its records.
   const bool hooked = HookGetUrl || HookGotoFrame || HookSetTarget || HookString ||
                       HookFunctionName || HookParameterName;
-  if (!hooked) {
-    if (version >= 6 || !HasEightBitStrings(record.body.Bytes(), code)) {
-      return KeepRaw(parent, record);
-    }
+  const int code = record.code;
+  movie::ByteReader& body = record.body;
+  if (!hooked && (version >= 6 || !HasEightBitStrings(body.Bytes(), code))) {
+    return KeepRaw(parent, record);
   }
   auto* tag = new swf::TagDoAction(parent);
-  tag->SetLongHeader(record.LongHeaderFor(record.body.Size()));
-  const size_t tagEnd_ = record.body.Base() + record.body.Size();
-  reader_.Seek(record.body.Base());
-  const size_t outer = reader_.SetLimit(tagEnd_);
-  if (code == 59) tag->SetSpriteId(reader_.ReadU16());
+  tag->SetLongHeader(record.LongHeaderFor(body.Size()));
+  if (code == 59) tag->SetSpriteId(body.ReadU16());
 
   ActionParseState state;
   auto add = [tag](std::unique_ptr<swf::Action> action) {
     return tag->AddAction(std::move(action));
   };
-  ParseActions(parent, tag->Actions(), add, kKindTag, 0, state, 0);
-  record.body.Seek(reader_.Position() - record.body.Base());
-  if (reader_.Position() != tagEnd_) state.Unfaithful("bytes follow the End record");
-  if (reader_.Overrun()) state.Unfaithful("the tag ends inside a record");
+  ActionParser(*this, parent, state)
+      .ParseActions(body, tag->Actions(), add, ActionParser::ListKind::kTag, 0);
+  if (!body.AtEnd()) state.Unfaithful("bytes follow the End record");
+  if (body.Overrun()) state.Unfaithful("the tag ends inside a record");
   // One index per list: a script may hold thousands of branches.
   std::unordered_map<const swf::Vectors*, swf::ActionLabelIndex> indexes;
   for (const auto& [list, label] : state.requiredLabels) {
@@ -213,8 +523,6 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, Ta
       break;
     }
   }
-  reader_.SetLimit(outer);
-  reader_.ClearOverrun();
 
   if (state.faithful && state.rewritable) return TagResult::kRebuilt;
   const char* name = code == 59 ? "DoInitAction" : "DoAction";
@@ -230,277 +538,4 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, Ta
   // Nothing the host asked for is lost: the tag goes back byte for byte.
   delete tag;
   return KeepRaw(parent, record);
-}
-
-void CSwfProcessor::ParseActions(
-    swf::TagBase* owner, swf::Vectors& list,
-    const std::function<swf::Action*(std::unique_ptr<swf::Action>)>& add, int kind,
-    size_t bound, ActionParseState& state, int depth) {
-  const size_t start = reader_.Position();
-  for (;;) {
-    const size_t position = reader_.Position();
-    add(std::make_unique<swf::ActionLabel>(owner, LabelAt(position).c_str()));
-    if (kind != kKindTag && position >= start + bound) return;
-    if (reader_.AtEnd()) {
-      // The stream stops at the end of its tag (or body) without an End record.
-      if (kind == kKindTag) state.Unfaithful("the byte code has no End record");
-      else state.Unfaithful("a body runs past its tag");
-      return;
-    }
-
-    const uint8_t code = reader_.ReadU8();
-    if (code == 0x00) return;
-    const uint16_t length = code >= 0x80 ? reader_.ReadU16() : 0;
-    if (reader_.Overrun()) {
-      state.Unfaithful("the tag ends inside a record header");
-      return;
-    }
-    const size_t operands = reader_.Position();
-    size_t end = operands + length;
-    if (end > reader_.Limit()) {
-      state.Unfaithful("a record runs past its tag");
-      end = reader_.Limit();
-    }
-    // Operands are read inside their record; a body, when there is one, follows it.
-    const size_t outerLimit = reader_.SetLimit(end);
-    bool checkOperands = true;
-
-    switch (code) {
-      case 0x83: {  // GetURL
-        std::string url = ReadActionString(state);
-        std::string target = ReadActionString(state);
-        if (HookGetUrl) {
-          CString targetValue(target);
-          CString urlValue(url);
-          if (HookGetUrl(targetValue, urlValue, hookContext)) {
-            if (target != targetValue.c_str() || url != urlValue.c_str()) state.hostChanged = true;
-            target = targetValue.c_str();
-            url = urlValue.c_str();
-          }
-        }
-        auto record = std::make_unique<swf::ActionURL>(owner);
-        record->SetURL(url.c_str(), target.c_str());
-        add(std::move(record));
-        break;
-      }
-      case 0x88: {  // ConstantPool
-        auto record = std::make_unique<swf::ActionDictionary>(owner);
-        const uint16_t count = reader_.ReadU16();
-        for (unsigned i = 0; i < count && !reader_.Overrun(); ++i) {
-          std::string text = ReadActionString(state);
-          OfferString(HookString, text, &state);
-          record->AddPoolString(text.c_str());
-        }
-        add(std::move(record));
-        break;
-      }
-      case 0x8B: {  // SetTarget
-        std::string target = ReadActionString(state);
-        OfferString(HookSetTarget, target, &state);
-        auto record = std::make_unique<swf::ActionSetTarget>(owner);
-        record->SetTarget(target.c_str());
-        add(std::move(record));
-        break;
-      }
-      case 0x8C: {  // GoToLabel
-        std::string label = ReadActionString(state);
-        OfferString(HookGotoFrame, label, &state);
-        auto record = std::make_unique<swf::ActionGoto>(owner);
-        record->SetLabel(label.c_str());
-        add(std::move(record));
-        break;
-      }
-      case 0x96: {  // Push
-        auto record = std::make_unique<swf::ActionPushData>(owner);
-        ParsePush(*record, end, state);
-        add(std::move(record));
-        break;
-      }
-      case 0x99:    // Jump
-      case 0x9D: {  // If
-        const auto offset = static_cast<int16_t>(reader_.ReadU16());
-        const auto target = static_cast<int64_t>(reader_.Position()) + offset;
-        auto* record = add(std::make_unique<swf::ActionBranch>(
-            owner, code, LabelAt(static_cast<size_t>(std::max<int64_t>(target, 0))).c_str()));
-        if (target < 0) state.Unfaithful("a jump leaves the movie");
-        state.requiredLabels.emplace_back(&list, static_cast<swf::ActionBranch*>(record)->Label());
-        break;
-      }
-      case 0x9B:    // DefineFunction
-      case 0x8E:    // DefineFunction2
-      case 0x94:    // With
-      case 0x8F: {  // Try
-        checkOperands = false;
-        std::unique_ptr<swf::Action> record;
-        int bodyKind = kKindWith;
-        size_t bodySize = 0;
-        const char* catchBoundary = nullptr;
-        std::string catchLabel;
-        std::string finallyLabel;
-        uint16_t trySize = 0;
-        uint16_t catchSize = 0;
-        if (code == 0x9B) {
-          auto fn = std::make_unique<swf::ActionFunction>(owner);
-          std::string name = ReadActionString(state);
-          OfferString(HookFunctionName, name, &state);
-          fn->SetName(name.c_str());
-          const uint16_t count = reader_.ReadU16();
-          for (unsigned i = 0; i < count && !reader_.Overrun(); ++i) {
-            std::string parameter = ReadActionString(state);
-            OfferString(HookParameterName, parameter, &state);
-            fn->AddParameter(parameter.c_str());
-          }
-          bodySize = reader_.ReadU16();
-          bodyKind = kKindFunction;
-          record = std::move(fn);
-        } else if (code == 0x8E) {
-          auto fn = std::make_unique<swf::ActionFunction2>(owner);
-          std::string name = ReadActionString(state);
-          OfferString(HookFunctionName, name, &state);
-          fn->SetName(name.c_str());
-          const uint16_t count = reader_.ReadU16();
-          fn->SetRegisterCount(reader_.ReadU8());
-          fn->SetFlags(reader_.ReadU16());
-          for (unsigned i = 0; i < count && !reader_.Overrun(); ++i) {
-            const uint8_t reg = reader_.ReadU8();
-            std::string parameter = ReadActionString(state);
-            OfferString(HookParameterName, parameter, &state);
-            fn->AddParameter(reg, parameter.c_str());
-          }
-          bodySize = reader_.ReadU16();
-          bodyKind = kKindFunction2;
-          record = std::move(fn);
-        } else if (code == 0x94) {
-          bodySize = reader_.ReadU16();
-          record = std::make_unique<swf::ActionWith>(owner);
-        } else {
-          auto tryRecord = std::make_unique<swf::ActionTry>(owner);
-          reader_.ReadBits(5);
-          tryRecord->SetCatchInRegister(static_cast<uint8_t>(reader_.ReadBits(1)));
-          tryRecord->SetFinally(static_cast<uint8_t>(reader_.ReadBits(1)));
-          tryRecord->SetCatch(static_cast<uint8_t>(reader_.ReadBits(1)));
-          trySize = reader_.ReadU16();
-          catchSize = reader_.ReadU16();
-          const uint16_t finallySize = reader_.ReadU16();
-          tryRecord->SetTrySize(trySize);
-          tryRecord->SetCatchSize(catchSize);
-          tryRecord->SetFinallySize(finallySize);
-          if (tryRecord->CatchInRegister()) {
-            tryRecord->SetCatchRegister(reader_.ReadU8());
-          } else {
-            tryRecord->SetCatchName(ReadActionString(state).c_str());
-          }
-          bodySize = size_t{trySize} + catchSize + finallySize;
-          bodyKind = kKindTry;
-          catchBoundary = "try";
-          record = std::move(tryRecord);
-        }
-        if (reader_.Overrun()) state.Unfaithful("a record's operands run past it");
-        if (reader_.Position() != end) state.Unfaithful("a record's operands are not used up");
-
-        // The body follows the operands, inside the enclosing stream.
-        const size_t bodyStart = reader_.Position();
-        reader_.SetLimit(outerLimit);
-        reader_.ClearOverrun();
-        size_t bodyEnd = bodyStart + bodySize;
-        if (bodyEnd > reader_.Limit()) {
-          state.Unfaithful("a body runs past its tag");
-          bodyEnd = reader_.Limit();
-        }
-        if (catchBoundary) {
-          catchLabel = LabelAt(bodyStart + trySize);
-          finallyLabel = LabelAt(bodyStart + trySize + catchSize);
-          static_cast<swf::ActionTry*>(record.get())
-              ->SetBlockLabels(catchLabel.c_str(), finallyLabel.c_str());
-        }
-        swf::Action* stored = add(std::move(record));
-        if (depth + 1 >= kMaxActionDepth) {
-          state.rewritable = false;
-          state.Unfaithful("scripts nest too deeply");
-          end = bodyEnd;
-          break;
-        }
-        swf::Vectors& body = *stored->SubActions();
-        auto addToBody = [stored, code](std::unique_ptr<swf::Action> action) -> swf::Action* {
-          switch (code) {
-            case 0x9B: return static_cast<swf::ActionFunction*>(stored)->AddAction(std::move(action));
-            case 0x8E: return static_cast<swf::ActionFunction2*>(stored)->AddAction(std::move(action));
-            case 0x94: return static_cast<swf::ActionWith*>(stored)->AddAction(std::move(action));
-            default: return static_cast<swf::ActionTry*>(stored)->AddAction(std::move(action));
-          }
-        };
-        const size_t limit = reader_.SetLimit(bodyEnd);
-        reader_.Seek(bodyStart);
-        ParseActions(owner, body, addToBody, bodyKind, bodyEnd - bodyStart, state, depth + 1);
-        if (reader_.Position() != bodyEnd) state.Unfaithful("a body's last record runs past it");
-        if (catchBoundary) {
-          state.requiredLabels.emplace_back(&body, catchLabel);
-          state.requiredLabels.emplace_back(&body, finallyLabel);
-        }
-        reader_.SetLimit(limit);
-        reader_.ClearOverrun();
-        end = bodyEnd;
-        break;
-      }
-      default:
-        if (code >= 0x80) {
-          auto record = std::make_unique<swf::ActionUnknown>(owner, code);
-          record->SetRawOperands(reader_.Slice(operands, end));
-          add(std::move(record));
-          reader_.Seek(end);
-        } else {
-          add(std::make_unique<swf::Action>(owner, code));
-        }
-        break;
-    }
-
-    if (checkOperands) {
-      if (reader_.Overrun()) state.Unfaithful("a record's operands run past it");
-      else if (reader_.Position() != end) state.Unfaithful("a record's operands are not used up");
-      reader_.SetLimit(outerLimit);
-    }
-    reader_.ClearOverrun();
-    reader_.Seek(end);
-  }
-}
-
-void CSwfProcessor::ParsePush(swf::ActionPushData& push, size_t end, ActionParseState& state) {
-  while (reader_.Position() < end && !reader_.Overrun()) {
-    const uint8_t type = reader_.ReadU8();
-    switch (type) {
-      case 0: {
-        std::string text = ReadActionString(state);
-        OfferString(HookString, text, &state);
-        push.AddString(text.c_str());
-        break;
-      }
-      case 1: push.AddFloat32(reader_.ReadU32()); break;
-      case 2: push.AddNull(); break;
-      case 3: push.AddUndefined(); break;
-      case 4: push.AddRegister(reader_.ReadU8()); break;
-      case 5: {
-        const uint8_t value = reader_.ReadU8();
-        if (value > 1) state.Unfaithful("a pushed boolean is neither 0 nor 1");
-        push.AddBoolean(value);
-        break;
-      }
-      case 6: {
-        const uint32_t high = reader_.ReadU32();
-        const uint32_t low = reader_.ReadU32();
-        push.AddDouble(low, high);
-        break;
-      }
-      case 7: push.AddInteger(static_cast<int32_t>(reader_.ReadU32())); break;
-      case 8: push.AddLookup(reader_.ReadU8()); break;
-      case 9: push.AddLookup(reader_.ReadU16()); break;
-      default: {
-        const long left = static_cast<long>(end - reader_.Position());
-        std::printf("\n    WARNING: unknown push data type #%d (0x%02X) -- skip %ld bytes\n",
-                    static_cast<int8_t>(type), type, left);
-        state.Unfaithful("a push value has an unknown type");
-        reader_.Seek(end);
-        return;
-      }
-    }
-  }
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -19,9 +18,6 @@
 
 namespace swf {
 class TagFont;
-class Action;
-class ActionPushData;
-class Vectors;
 }  // namespace swf
 
 // One font definition seen by the walk, for the text rebuilding that follows it.
@@ -181,16 +177,8 @@ class CSwfProcessor {
   // DoAction and DoInitAction: a TagDoAction with its parsed records, or the raw tag when
   // its byte code cannot be rewritten faithfully and nothing in it was changed.
   TagResult ProcessDoAction(swf::TagBase* parent, TagRecord& tag);
-  // Parses records into `list` (kind 0: the tag's list up to End; 1..4: a function, with,
-  // function2 or try body of `bound` bytes). `add` appends a record to the container and
-  // returns the record as stored.
-  void ParseActions(swf::TagBase* owner, swf::Vectors& list,
-                    const std::function<swf::Action*(std::unique_ptr<swf::Action>)>& add,
-                    int kind, size_t bound, movie::ActionParseState& state, int depth);
-  void ParsePush(swf::ActionPushData& push, size_t end, movie::ActionParseState& state);
-  // A string of the stream, as the model keeps it (converted from Windows-1252 for movies
-  // below version 6). Sets `state` unfaithful when the record ends before its terminator.
-  std::string ReadActionString(movie::ActionParseState& state);
+  // Reads the action records of one tag (with the DoAction handler).
+  class ActionParser;
   // Offers `text` to a string hook; true when the host substituted it. A script's `state`
   // learns whether the text really changed.
   bool OfferString(HookStringFn hook, std::string& text,
@@ -213,7 +201,8 @@ class CSwfProcessor {
   // After the walk: a movie font that texts kept as they were still draw with goes back
   // into the tree, and the rebuilt font that replaced it moves to an unused id.
   void RestoreFontsOfRawTexts();
-  // A string the walk read from the movie, as the model keeps it (see ReadActionString).
+  // A string the walk read from the movie, as the model keeps it: converted from
+  // Windows-1252 for movies below version 6.
   std::string ModelString(std::string_view bytes) const;
   // Keeps the record verbatim under `parent`.
   TagResult KeepRaw(swf::TagBase* parent, const TagRecord& tag);
