@@ -236,8 +236,9 @@ void CSwfProcessor::ProcessTags(movie::ByteReader& tags, swf::TagBase* parent) {
     // The one place unread bytes are noticed. A tag kept as it was keeps them, so only a
     // rebuilt one, which loses them, is worth a word.
     if (ProcessTag(*tag, parent) == TagResult::kRebuilt && !tag->body.AtEnd()) {
-      swf::Diagnose("WARNING: tag %d at offset %zu: %zu bytes after its fields are dropped\n",
-                   tag->code, tag->start, tag->body.Remaining());
+      swf::Diagnose("WARNING: tag %d at offset %zu: its last %zu of %zu bytes were not read "
+                   "and are dropped\n",
+                   tag->code, tag->start, tag->body.Remaining(), tag->body.Size());
     }
     if (tag->code == kTagEnd) return;
   }

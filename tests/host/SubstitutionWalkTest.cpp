@@ -367,6 +367,15 @@ TEST(SubstitutionWalk_actions, unrewritable_byte_code_is_kept_unless_a_string_ch
       {"operands longer than their fields", Cat({Record(0x8C, Cat({Str("go"), U8(0x55)})), kEnd}),
        {}, nullptr, ""},
       {"bytes after the End record", Cat({abc, kEnd, U8(0x07)}), {}, nullptr, ""},
+      {"bytes after the End record, string changed", Cat({abc, kEnd, U8(0x07)}),
+       {{DISPID_ONSUBACTIONSTRING, "abc", "xyz"}}, "bytes follow the End record",
+       "Push(str 'xyz')"},
+      // The body starts where the operands stopped, so the extra byte (Stop) is read as
+      // the body's one record.
+      {"a With record longer than its fields, string changed",
+       Cat({Record(0x94, Cat({U16(1), U8(kStop)})), abc, kEnd}),
+       {{DISPID_ONSUBACTIONSTRING, "abc", "xyz"}}, "a record's operands are not used up",
+       "With{Stop};Push(str 'xyz')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
