@@ -186,24 +186,26 @@ class CSwfProcessor::ActionParser {
 
   // The records of `reader` into `list`, each after a label naming its offset: a tag's
   // list ends at its End record, a body at the end of `reader`.
-  void ParseActions(ByteReader& reader, swf::Vectors& list, const Add& add, ListKind kind,
-                    int depth);
+  void ParseActions(ByteReader& reader, const swf::Vectors& list, const Add& add,
+                    ListKind kind, int depth);
 
  private:
   // A record whose body of records follows its operands.
   struct Block {
-    std::unique_ptr<swf::Action> record;
+    std::unique_ptr<swf::ActionContainer> record;
     size_t bodySize = 0;
     swf::ActionTry* tryRecord = nullptr;  // the try record, whose blocks need labels
   };
 
-  std::unique_ptr<swf::Action> ReadRecord(ByteReader& record, uint8_t code, swf::Vectors& list);
+  std::unique_ptr<swf::Action> ReadRecord(ByteReader& record, uint8_t code,
+                                          const swf::Vectors& list);
   std::unique_ptr<swf::Action> ReadGetUrl(ByteReader& record);
   std::unique_ptr<swf::Action> ReadConstantPool(ByteReader& record);
   std::unique_ptr<swf::Action> ReadSetTarget(ByteReader& record);
   std::unique_ptr<swf::Action> ReadGoToLabel(ByteReader& record);
   std::unique_ptr<swf::Action> ReadPush(ByteReader& record);
-  std::unique_ptr<swf::Action> ReadBranch(ByteReader& record, uint8_t code, swf::Vectors& list);
+  std::unique_ptr<swf::Action> ReadBranch(ByteReader& record, uint8_t code,
+                                          const swf::Vectors& list);
   Block ReadFunction(ByteReader& record);
   Block ReadFunction2(ByteReader& record);
   Block ReadWith(ByteReader& record);
@@ -223,7 +225,7 @@ class CSwfProcessor::ActionParser {
   ActionParseState& state_;
 };
 
-void CSwfProcessor::ActionParser::ParseActions(ByteReader& reader, swf::Vectors& list,
+void CSwfProcessor::ActionParser::ParseActions(ByteReader& reader, const swf::Vectors& list,
                                                const Add& add, ListKind kind, int depth) {
   for (;;) {
     add(std::make_unique<swf::ActionLabel>(owner_, LabelAt(OffsetOf(reader)).c_str()));
@@ -259,7 +261,7 @@ void CSwfProcessor::ActionParser::ParseActions(ByteReader& reader, swf::Vectors&
 
 std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadRecord(ByteReader& record,
                                                                      uint8_t code,
-                                                                     swf::Vectors& list) {
+                                                                     const swf::Vectors& list) {
   switch (code) {
     case 0x83: return ReadGetUrl(record);
     case 0x88: return ReadConstantPool(record);
@@ -373,7 +375,7 @@ std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadPush(ByteReader& r
 
 std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadBranch(ByteReader& record,
                                                                      uint8_t code,
-                                                                     swf::Vectors& list) {
+                                                                     const swf::Vectors& list) {
   const auto offset = static_cast<int16_t>(record.ReadU16());
   // The distance counts from the end of the operand, wherever the record ends.
   const auto target = static_cast<int64_t>(OffsetOf(record)) + offset;
@@ -468,21 +470,17 @@ void CSwfProcessor::ActionParser::ParseBlock(ByteReader& reader, ByteReader& rec
     finallyLabel = LabelAt(body.Base() + t->TrySize() + t->CatchSize());
     t->SetBlockLabels(catchLabel.c_str(), finallyLabel.c_str());
   }
-  swf::Action* stored = add(std::move(block.record));
+  swf::ActionContainer* container = block.record.get();
+  add(std::move(block.record));
   if (depth + 1 >= kMaxActionDepth) {
     // The body is left unread; the tag goes back as it was.
     state_.rewritable = false;
     state_.Unfaithful("scripts nest too deeply");
     return;
   }
-  swf::Vectors& list = *stored->SubActions();
-  auto addToBody = [stored, code](std::unique_ptr<swf::Action> action) -> swf::Action* {
-    switch (code) {
-      case 0x9B: return static_cast<swf::ActionFunction*>(stored)->AddAction(std::move(action));
-      case 0x8E: return static_cast<swf::ActionFunction2*>(stored)->AddAction(std::move(action));
-      case 0x94: return static_cast<swf::ActionWith*>(stored)->AddAction(std::move(action));
-      default: return static_cast<swf::ActionTry*>(stored)->AddAction(std::move(action));
-    }
+  const swf::Vectors& list = container->Body();
+  auto addToBody = [container](std::unique_ptr<swf::Action> action) {
+    return container->AddAction(std::move(action));
   };
   ParseActions(body, list, addToBody, ListKind::kBody, depth + 1);
   if (!body.AtEnd()) state_.Unfaithful("a body's last record runs past it");

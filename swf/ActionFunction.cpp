@@ -6,7 +6,7 @@ std::unique_ptr<Action> ActionFunction::Clone() const {
   auto copy = std::make_unique<ActionFunction>(Owner());
   if (name_) copy->SetName(name_);
   for (int32_t i = 0; i < ParameterCount(); ++i) copy->AddParameter(Parameter(i));
-  copy->CloneList(body_, copy->body_);
+  CloneBodyInto(*copy);
   return copy;
 }
 

@@ -10,7 +10,7 @@ std::unique_ptr<Action> ActionFunction2::Clone() const {
   for (int32_t i = 0; i < ParameterCount(); ++i) {
     copy->AddParameter(Parameter(i).reg, Parameter(i).name);
   }
-  copy->CloneList(body_, copy->body_);
+  CloneBodyInto(*copy);
   return copy;
 }
 

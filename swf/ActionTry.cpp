@@ -17,7 +17,7 @@ std::unique_ptr<Action> ActionTry::Clone() const {
   if (catchName_) copy->SetCatchName(catchName_);
   copy->SetCatchRegister(catchRegister_);
   if (catchLabel_ && finallyLabel_) copy->SetBlockLabels(catchLabel_, finallyLabel_);
-  copy->CloneList(body_, copy->body_);
+  CloneBodyInto(*copy);
   return copy;
 }
 
@@ -25,8 +25,8 @@ void ActionTry::SaveOperands(Data& data, uint32_t bodySize) {
   uint16_t sizes[3] = {trySize_, catchSize_, finallySize_};
   if (catchLabel_ && finallyLabel_) {
     // The body has just been written, so its labels hold offsets from the body's start.
-    const Action* catchStart = FindActionLabel(body_, catchLabel_);
-    const Action* finallyStart = FindActionLabel(body_, finallyLabel_);
+    const Action* catchStart = FindActionLabel(Body(), catchLabel_);
+    const Action* finallyStart = FindActionLabel(Body(), finallyLabel_);
     for (const auto& [label, name] : {std::pair{catchStart, catchLabel_},
                                       std::pair{finallyStart, finallyLabel_}}) {
       if (!label) {

@@ -1,7 +1,7 @@
 // Try: try, catch and finally blocks held one after the other in one body.
 #pragma once
 
-#include "swf/Action.h"
+#include "swf/ActionContainer.h"
 #include "swf/Vectors.h"
 
 namespace swf {
@@ -10,12 +10,11 @@ namespace swf {
 // the catch and the finally block are named (SetBlockLabels), so blocks whose records
 // changed size stay correct. Without them, or when one of the labels is not in the body,
 // the sizes are written as stored.
-class ActionTry : public Action {
+class ActionTry : public ActionContainer {
  public:
-  explicit ActionTry(TagBase* owner) : Action(owner, kActionTry) {}
+  explicit ActionTry(TagBase* owner) : ActionContainer(owner, kActionTry) {}
 
   std::unique_ptr<Action> Clone() const override;
-  Vectors* SubActions() override { return &body_; }
   void SaveOperands(Data& data, uint32_t bodySize) override;
 
   void SetCatchInRegister(uint8_t flag) { catchInRegister_ = flag; }
@@ -41,9 +40,6 @@ class ActionTry : public Action {
   const char* CatchLabel() const { return catchLabel_; }
   const char* FinallyLabel() const { return finallyLabel_; }
 
-  // Appends a record to the body, which owns it from then on; returns it.
-  Action* AddAction(std::unique_ptr<Action> action) { return Adopt(body_, std::move(action)); }
-
  private:
   uint8_t catchInRegister_ = 0;
   uint8_t finally_ = 0;
@@ -55,7 +51,6 @@ class ActionTry : public Action {
   uint8_t catchRegister_ = 0;
   char* catchLabel_ = nullptr;
   char* finallyLabel_ = nullptr;
-  Vectors body_;
 };
 
 }  // namespace swf

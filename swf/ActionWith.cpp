@@ -4,7 +4,7 @@ namespace swf {
 
 std::unique_ptr<Action> ActionWith::Clone() const {
   auto copy = std::make_unique<ActionWith>(Owner());
-  copy->CloneList(body_, copy->body_);
+  CloneBodyInto(*copy);
   return copy;
 }
 
