@@ -12,6 +12,7 @@
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 #include "swf/SimpleTags.h"
+#include "swf/TagCode.h"
 #include "swf/TagSprite.h"
 #include "swf/TagUnknown.h"
 
@@ -19,13 +20,15 @@ namespace {
 
 using swf::Raise;
 
-constexpr int kTagEnd = 0;
-constexpr int kTagShowFrame = 1;
-constexpr int kTagDefineSprite = 39;
 // Sprites do not nest in real movies; a hostile file could nest them until the stack runs
 // out, so deeper ones are kept verbatim.
 constexpr int kMaxSpriteDepth = 32;
-constexpr int kTagExportAssets = 56;
+
+// The record header word: the code in the top ten bits, the length in the low six, where
+// all six set announce a 32-bit length after the word.
+constexpr unsigned kTagCodeShift = 6;
+constexpr uint16_t kShortLengthBits = 0b111111;
+constexpr uint32_t kLongLength = kShortLengthBits;
 
 // Deflate cannot expand data by more than this factor, so a compressed body never needs
 // more room than this many times its size.
@@ -204,9 +207,9 @@ std::optional<CSwfProcessor::TagRecord> CSwfProcessor::ReadTagHeader(movie::Byte
   TagRecord tag;
   tag.start = tags.Base() + tags.Position();
   const uint16_t word = tags.ReadU16();
-  tag.code = word >> 6;
-  uint32_t length = word & 0x3F;
-  tag.longForm = length == 0x3F;
+  tag.code = word >> kTagCodeShift;
+  uint32_t length = word & kShortLengthBits;
+  tag.longForm = length == kLongLength;
   if (tag.longForm) {
     if (tags.Remaining() < 4) return std::nullopt;
     length = tags.ReadU32();
@@ -224,6 +227,10 @@ std::optional<CSwfProcessor::TagRecord> CSwfProcessor::ReadTagHeader(movie::Byte
   return tag;
 }
 
+bool CSwfProcessor::TagRecord::LongHeaderFor(size_t size) const {
+  return longForm && size < kLongLength;
+}
+
 CSwfProcessor::TagResult CSwfProcessor::KeepRaw(swf::TagBase* parent, const TagRecord& tag) {
   const auto body = tag.body.Bytes();
   auto* raw = new swf::TagUnknown(parent);
@@ -236,46 +243,46 @@ void CSwfProcessor::ProcessTags(movie::ByteReader& tags, swf::TagBase* parent) {
     // The one place unread bytes are noticed. A tag kept as it was keeps them, so only a
     // rebuilt one, which loses them, is worth a word.
     if (ProcessTag(*tag, parent) == TagResult::kRebuilt && !tag->body.AtEnd()) {
-      swf::Diagnose("WARNING: tag %d at offset %zu: its last %zu of %zu bytes were not read "
+      swf::Diagnose("WARNING: %s tag at offset %zu: its last %zu of %zu bytes were not read "
                    "and are dropped\n",
-                   tag->code, tag->start, tag->body.Remaining(), tag->body.Size());
+                   swf::TagName(tag->code), tag->start, tag->body.Remaining(), tag->body.Size());
     }
-    if (tag->code == kTagEnd) return;
+    if (tag->code == swf::kTagEnd) return;
   }
 }
 
 CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase* parent) {
   switch (tag.code) {
-    case kTagEnd:
+    case swf::kTagEnd:
       new swf::TagEnd(parent);
       return TagResult::kRebuilt;
-    case kTagShowFrame:
+    case swf::kTagShowFrame:
       new swf::TagShowFrame(parent);
       return TagResult::kRebuilt;
-    case kTagDefineSprite:
+    case swf::kTagDefineSprite:
       return ProcessSprite(parent, tag);
-    case 12:  // DoAction
-    case 59:  // DoInitAction
+    case swf::kTagDoAction:
+    case swf::kTagDoInitAction:
       return ProcessDoAction(parent, tag);
-    case 43:  // FrameLabel
+    case swf::kTagFrameLabel:
       return ProcessFrameLabel(parent, tag);
-    case 9:  // SetBackgroundColor
+    case swf::kTagSetBackgroundColor:
       return ProcessBackgroundColor(parent, tag);
-    case 26:  // PlaceObject2
-    case 70:  // PlaceObject3
+    case swf::kTagPlaceObject2:
+    case swf::kTagPlaceObject3:
       return ProcessPlaceObject(parent, tag);
-    case 13:  // DefineFontInfo
-    case 62:  // DefineFontInfo2
+    case swf::kTagDefineFontInfo:
+    case swf::kTagDefineFontInfo2:
       return ProcessFontInfo(parent, tag);
-    case 48:  // DefineFont2
-    case 75:  // DefineFont3
+    case swf::kTagDefineFont2:
+    case swf::kTagDefineFont3:
       return ProcessFont2(parent, tag);
-    case 74:  // CSMTextSettings
+    case swf::kTagCSMTextSettings:
       return ProcessCSMTextSettings(parent, tag);
-    case 11:  // DefineText
-    case 33:  // DefineText2
+    case swf::kTagDefineText:
+    case swf::kTagDefineText2:
       return ProcessText(parent, tag);
-    case 37:  // DefineEditText
+    case swf::kTagDefineEditText:
       return ProcessEditText(parent, tag);
     default:
       return KeepRaw(parent, tag);
@@ -305,8 +312,8 @@ void CSwfProcessor::ScanExportTable() {
   movie::ByteReader tags = reader_;
   tags.Seek(firstTagPos_);
   while (std::optional<TagRecord> tag = ReadTagHeader(tags)) {
-    if (tag->code == kTagEnd) return;
-    if (tag->code != kTagExportAssets) continue;
+    if (tag->code == swf::kTagEnd) return;
+    if (tag->code != swf::kTagExportAssets) continue;
     movie::ByteReader& body = tag->body;
     const uint16_t count = body.ReadU16();
     for (unsigned i = 0; i < count && !body.Overrun(); ++i) {

@@ -154,7 +154,7 @@ class CSwfProcessor {
     movie::ByteReader body;
     // The header form a tag rebuilt with `size` bytes keeps: long only when the movie
     // wrote a long header for a short body.
-    bool LongHeaderFor(size_t size) const { return longForm && size < 63; }
+    bool LongHeaderFor(size_t size) const;
   };
   // What a handler made of its record: kept as read (raw, or raw with a piece spliced in),
   // so bytes it did not read go back too; or rebuilt from the fields it read, so bytes

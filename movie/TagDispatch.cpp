@@ -6,6 +6,8 @@
 
 #include "movie/CSwfProcessor.h"
 #include "swf/SimpleTags.h"
+#include "swf/TagCode.h"
+#include "swf/TagFlags.h"
 #include "swf/TagUnknown.h"
 
 CSwfProcessor::TagResult CSwfProcessor::ProcessFrameLabel(swf::TagBase* parent,
@@ -15,7 +17,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessFrameLabel(swf::TagBase* parent,
   if (body.Overrun()) return KeepRaw(parent, tag);
   // The label and its zero fill a plain label's body; a named anchor has one byte more.
   const bool anchor = !body.AtEnd();
-  if (anchor) body.ReadU8();
+  if (anchor) body.ReadU8();  // the anchor flag
   const std::string read = (anchor ? "#" : "") + ModelString(stored);
   std::string value = read;
   const bool substitute = OfferString(HookFrameLabel, value);
@@ -43,18 +45,18 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessBackgroundColor(swf::TagBase* par
 CSwfProcessor::TagResult CSwfProcessor::ProcessPlaceObject(swf::TagBase* parent,
                                                             TagRecord& tag) {
   movie::ByteReader& body = tag.body;
-  const bool place3 = tag.code == 70;
+  const bool place3 = tag.code == swf::kTagPlaceObject3;
   const uint8_t flags = body.ReadU8();
   uint8_t flags2 = 0;
   if (place3) flags2 = body.ReadU8();
   body.ReadU16();  // depth
   // PlaceObject3 may name an ActionScript class before the character id.
-  if (place3 && (flags2 & 0x08)) body.ReadCString();
-  if (flags & 0x02) body.ReadU16();
-  if (flags & 0x04) body.ReadMatrix();
-  if (flags & 0x08) body.ReadColorTransform(true);
-  if (flags & 0x10) body.ReadU16();
-  if (!(flags & 0x20)) return KeepRaw(parent, tag);
+  if (place3 && (flags2 & swf::Place3Flag::kHasClassName)) body.ReadCString();
+  if (flags & swf::PlaceFlag::kHasCharacter) body.ReadU16();
+  if (flags & swf::PlaceFlag::kHasMatrix) body.ReadMatrix();
+  if (flags & swf::PlaceFlag::kHasColorTransform) body.ReadColorTransform(true);
+  if (flags & swf::PlaceFlag::kHasRatio) body.ReadU16();
+  if (!(flags & swf::PlaceFlag::kHasName)) return KeepRaw(parent, tag);
   const size_t nameStart = body.Position();
   const std::string_view stored = body.ReadCString();
   const size_t nameEnd = body.Position();
@@ -85,10 +87,10 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessFontInfo(swf::TagBase* parent, Ta
   const auto name = body.ReadBytes(nameLength);
   std::memcpy(record->name, name.data(), std::min<size_t>(name.size(), 255));
   const uint8_t flags = body.ReadU8();
-  record->bold = (flags & 0x02) != 0;
-  record->italic = (flags & 0x04) != 0;
-  const bool wide = (flags & 0x01) != 0;
-  if (tag.code == 62) body.ReadU8();  // language
+  record->bold = (flags & swf::FontInfoFlag::kBold) != 0;
+  record->italic = (flags & swf::FontInfoFlag::kItalic) != 0;
+  const bool wide = (flags & swf::FontInfoFlag::kWideCodes) != 0;
+  if (tag.code == swf::kTagDefineFontInfo2) body.ReadU8();  // language
   if (!body.Overrun()) {
     while (body.Remaining() >= (wide ? 2u : 1u)) {
       record->codes.push_back(wide ? body.ReadU16() : body.ReadU8());
@@ -105,10 +107,10 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessFont2(swf::TagBase* parent, TagRe
   auto record = std::make_unique<FontInfoRecord>();
   record->fontId = body.ReadU16();
   const uint8_t flags = body.ReadU8();
-  record->bold = (flags & 0x01) != 0;
-  record->italic = (flags & 0x02) != 0;
-  const bool wideCodes = (flags & 0x04) != 0;
-  const bool wideOffsets = (flags & 0x08) != 0;
+  record->bold = (flags & swf::Font2Flag::kBold) != 0;
+  record->italic = (flags & swf::Font2Flag::kItalic) != 0;
+  const bool wideCodes = (flags & swf::Font2Flag::kWideCodes) != 0;
+  const bool wideOffsets = (flags & swf::Font2Flag::kWideOffsets) != 0;
   body.ReadU8();  // language
   const uint8_t nameLength = body.ReadU8();
   const auto name = body.ReadBytes(nameLength);
@@ -149,7 +151,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessCSMTextSettings(swf::TagBase* par
   // renderer bits must change.
   if (!rewritten && (!exact || reserved != 0 || tag.longForm)) return KeepRaw(parent, tag);
   // Rebuilt glyphs come from system fonts: the advanced renderer bits no longer apply.
-  if (rewritten) flags &= 0x3F;
+  if (rewritten) flags &= static_cast<uint8_t>(~swf::CSMTextFlag::kUseFlashType);
   new swf::TagCSMTextSettings(parent, textId, flags, thickness, sharpness);
   return TagResult::kRebuilt;
 }

@@ -17,8 +17,9 @@
 #include "platform/Encoding.h"
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
-#include "swf/TagEditText.h"
 #include "swf/TagCode.h"
+#include "swf/TagEditText.h"
+#include "swf/TagFlags.h"
 #include "swf/TagFont.h"
 #include "swf/TagUnknown.h"
 
@@ -35,18 +36,22 @@ std::string FontNotFound(const std::string& name) {
 
 using swf::Raise;
 
-constexpr int kTagDefineFont = 10;
-constexpr int kTagDefineFontInfo = 13;
-constexpr int kTagDefineText = 11;
-constexpr int kTagDefineText2 = 33;
-constexpr int kTagDefineEditText = 37;
-constexpr int kTagImportAssets = 57;
-constexpr int kTagImportAssets2 = 71;
-constexpr int kTagDefineFont2 = 48;
-constexpr int kTagDefineFontInfo2 = 62;
-constexpr int kTagDefineFont3 = 75;
+namespace EditTextFlag = swf::EditTextFlag;
+namespace TextRecordFlag = swf::TextRecordFlag;
 
 constexpr char16_t kReplacementCharacter = 0xFFFD;
+
+// The red, green and blue of a 0xAARRGGBB colour, as the text hook takes it.
+constexpr uint32_t kRgbBits = 0x00FFFFFF;
+
+// A text entry's colour, 0xAABBGGRR, from the hook's 0x00RRGGBB and alpha.
+uint32_t EntryColor(int32_t rgb, int32_t alpha) {
+  const auto c = static_cast<uint32_t>(rgb);
+  const uint32_t red = static_cast<uint8_t>(c >> 16);
+  const uint32_t green = static_cast<uint8_t>(c >> 8);
+  const uint32_t blue = static_cast<uint8_t>(c);
+  return uint32_t{static_cast<uint8_t>(alpha)} << 24 | blue << 16 | green << 8 | red;
+}
 
 swf::TagBase* Root(swf::TagBase* tag) {
   while (tag && tag->Parent()) tag = tag->Parent();
@@ -91,16 +96,18 @@ bool ReadTextRecords(movie::ByteReader& reader, int code, std::vector<RawRun>& r
   for (;;) {
     const uint8_t flags = reader.ReadU8();
     if (reader.Overrun()) return false;  // no end record
-    if (flags == 0) return true;
-    if (flags & 0x80) {
-      if (flags & 0x08) fontId = reader.ReadU16();
-      if (flags & 0x04) color = reader.ReadColor(code == kTagDefineText2);
-      if (flags & 0x01) x = static_cast<int16_t>(reader.ReadU16());
-      if (flags & 0x02) y = static_cast<int16_t>(reader.ReadU16());
-      if (flags & 0x08) height = reader.ReadU16();
+    if (flags == TextRecordFlag::kEndOfRecords) return true;
+    if (flags & TextRecordFlag::kStyleRecord) {
+      if (flags & TextRecordFlag::kHasFont) fontId = reader.ReadU16();
+      if (flags & TextRecordFlag::kHasColor) {
+        color = reader.ReadColor(code == swf::kTagDefineText2);
+      }
+      if (flags & TextRecordFlag::kHasXOffset) x = static_cast<int16_t>(reader.ReadU16());
+      if (flags & TextRecordFlag::kHasYOffset) y = static_cast<int16_t>(reader.ReadU16());
+      if (flags & TextRecordFlag::kHasFont) height = reader.ReadU16();
     } else {
       RawRun run{fontId, color, static_cast<int32_t>(x), y, height, {}};
-      const unsigned count = flags & 0x7F;
+      const unsigned count = flags & TextRecordFlag::kGlyphCount;
       for (unsigned i = 0; i < count; ++i) {
         run.glyphs.push_back(reader.ReadBits(glyphBits));
         x += reader.ReadSignedBits(advanceBits);
@@ -123,11 +130,11 @@ void FontsOfRawText(const swf::TagUnknown& tag, std::set<uint16_t>& fonts) {
   movie::ByteReader reader = BodyReader(tag);
   reader.ReadU16();
   reader.ReadRect();
-  if (tag.Code() == kTagDefineEditText) {
+  if (tag.Code() == swf::kTagDefineEditText) {
     uint16_t flags = reader.ReadU8();
     flags |= static_cast<uint16_t>(reader.ReadU8() << 8);
     const uint16_t font = reader.ReadU16();
-    if ((flags & 0x0001) && !reader.Overrun()) fonts.insert(font);
+    if ((flags & EditTextFlag::kHasFont) && !reader.Overrun()) fonts.insert(font);
     return;
   }
   reader.ReadMatrix();
@@ -142,7 +149,7 @@ void FontsOfRawText(const swf::TagUnknown& tag, std::set<uint16_t>& fonts) {
 void ImportedIds(const swf::TagUnknown& tag, std::set<uint16_t>& ids) {
   movie::ByteReader reader = BodyReader(tag);
   reader.ReadCString();  // URL
-  if (tag.Code() == kTagImportAssets2) reader.ReadU16();  // reserved bytes
+  if (tag.Code() == swf::kTagImportAssets2) reader.ReadU16();  // reserved bytes
   const uint16_t count = reader.ReadU16();
   for (uint16_t i = 0; i < count && !reader.Overrun(); ++i) {
     const uint16_t id = reader.ReadU16();
@@ -157,10 +164,11 @@ void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uin
     if (tag->IsA("unknown")) {
       const auto& raw = static_cast<const swf::TagUnknown&>(*tag);
       const int code = raw.Code();
-      if (code == kTagDefineText || code == kTagDefineText2 || code == kTagDefineEditText) {
+      if (code == swf::kTagDefineText || code == swf::kTagDefineText2 ||
+          code == swf::kTagDefineEditText) {
         FontsOfRawText(raw, neededFonts);
       }
-      if (code == kTagImportAssets || code == kTagImportAssets2) ImportedIds(raw, ids);
+      if (code == swf::kTagImportAssets || code == swf::kTagImportAssets2) ImportedIds(raw, ids);
       if (swf::DefinesCharacter(code)) {
         movie::ByteReader body = BodyReader(raw);
         const uint16_t id = body.ReadU16();
@@ -209,10 +217,10 @@ swf::TagUnknown* FindRawTag(swf::TagBase* any, int code, uint16_t id) {
 swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) {
   if (swf::TagFont* font = FindFontTag(parent, fontId)) return font;
   ReplacedFont replaced{};
-  swf::TagUnknown* raw = FindRawTag(parent, kTagDefineFont, fontId);
+  swf::TagUnknown* raw = FindRawTag(parent, swf::kTagDefineFont, fontId);
   if (raw) {
-    swf::TagUnknown* info = FindRawTag(parent, kTagDefineFontInfo, fontId);
-    if (!info) info = FindRawTag(parent, kTagDefineFontInfo2, fontId);
+    swf::TagUnknown* info = FindRawTag(parent, swf::kTagDefineFontInfo, fontId);
+    if (!info) info = FindRawTag(parent, swf::kTagDefineFontInfo2, fontId);
     if (info) {
       info->Detach();
       info->ClearLinks();
@@ -220,8 +228,8 @@ swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) 
     // Kept until the walk ends, in case a text left as it was still needs the font.
     replaced.info.reset(info);
   } else {
-    raw = FindRawTag(parent, kTagDefineFont2, fontId);
-    if (!raw) raw = FindRawTag(parent, kTagDefineFont3, fontId);
+    raw = FindRawTag(parent, swf::kTagDefineFont2, fontId);
+    if (!raw) raw = FindRawTag(parent, swf::kTagDefineFont3, fontId);
   }
   auto* font = new swf::TagFont(parent);
   font->SetId(fontId);
@@ -309,7 +317,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessText(swf::TagBase* parent, TagRec
     CString text(Narrow(characters));
     CString fontName(ModelString(std::string_view(info->name)));
     int32_t bold = info->bold, italic = info->italic, height = run.height;
-    int32_t rgb = static_cast<int32_t>(run.color & 0xFFFFFF);
+    int32_t rgb = static_cast<int32_t>(run.color & kRgbBits);
     int32_t alpha = static_cast<int32_t>(run.color >> 24);
     int32_t runX = run.x, runY = run.y;
     int32_t advance = CDefineText::kNoAdvance;
@@ -317,11 +325,8 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessText(swf::TagBase* parent, TagRec
       HookText(text, fontName, &bold, &italic, &height, &rgb, &alpha, &runX, &runY, &advance,
                hookContext);
     }
-    const uint32_t entryColor = (static_cast<uint32_t>(rgb) >> 16 & 0xFF) |
-                                (static_cast<uint32_t>(rgb) & 0xFF00) |
-                                (static_cast<uint32_t>(rgb) & 0xFF) << 16 |
-                                static_cast<uint32_t>(alpha & 0xFF) << 24;
-    definition.AddEntry(Wide(text.c_str()), Height(height), entryColor, runX, runY, advance);
+    definition.AddEntry(Wide(text.c_str()), Height(height), EntryColor(rgb, alpha), runX, runY,
+                        advance);
     definition.SetFont(fontName.c_str(), bold != 0, italic != 0);
   }
 
@@ -352,13 +357,13 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessEditText(swf::TagBase* parent, Ta
   flags |= static_cast<uint16_t>(body.ReadU8() << 8);
   int32_t fontId = -1, fontHeight = 0, color = 0, maxLength = 0;
   int32_t align = 0, leftMargin = 0, rightMargin = 0, indent = 0, leading = 0;
-  if (flags & 0x0001) {
+  if (flags & EditTextFlag::kHasFont) {
     fontId = body.ReadU16();
     fontHeight = body.ReadU16();
   }
-  if (flags & 0x0004) color = static_cast<int32_t>(body.ReadColor(true));
-  if (flags & 0x0002) maxLength = body.ReadU16();
-  if (flags & 0x2000) {
+  if (flags & EditTextFlag::kHasTextColor) color = static_cast<int32_t>(body.ReadColor(true));
+  if (flags & EditTextFlag::kHasMaxLength) maxLength = body.ReadU16();
+  if (flags & EditTextFlag::kHasLayout) {
     align = body.ReadU8();
     leftMargin = body.ReadU16();
     rightMargin = body.ReadU16();
@@ -368,14 +373,14 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessEditText(swf::TagBase* parent, Ta
   // Old movies hold these strings in the authoring code page; the saved movie is UTF-8.
   CString varName(ModelString(body.ReadCString()));
   CString text;
-  if (flags & 0x0080) text = CString(ModelString(body.ReadCString()));
+  if (flags & EditTextFlag::kHasText) text = CString(ModelString(body.ReadCString()));
   if (body.Overrun()) return KeepRaw(parent, tag);
 
   auto* field = new swf::TagEditText(parent);
   field->SetId(id);
   CString fontName, fontChars;
   int32_t bold = 0, italic = 0;
-  if ((flags & 0x0001) && fontId >= 0) {
+  if ((flags & EditTextFlag::kHasFont) && fontId >= 0) {
     if (const FontInfoRecord* info = FontInfoTable.Find(static_cast<uint32_t>(fontId))) {
       fontName = CString(ModelString(std::string_view(info->name)));
       bold = info->bold, italic = info->italic;
@@ -387,13 +392,13 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessEditText(swf::TagBase* parent, Ta
                  hookContext);
   }
 
-  if ((flags & 0x0001) && fontId >= 0) {
+  if ((flags & EditTextFlag::kHasFont) && fontId >= 0) {
     swf::TagFont* font = ResolveFont(parent, static_cast<uint16_t>(fontId));
     CDefineText definition;
     definition.SetFont(fontName.c_str(), bold != 0, italic != 0);
     // The field's own text is drawn with this font too, so its characters need glyphs.
     std::u16string characters = Wide(fontChars.c_str());
-    if (flags & 0x0080) characters += Wide(text.c_str());
+    if (flags & EditTextFlag::kHasText) characters += Wide(text.c_str());
     definition.AddEntry(characters, Height(fontHeight), static_cast<uint32_t>(color), 0, 0,
                         CDefineText::kNoAdvance);
     if (font->Referenced()) {
@@ -407,28 +412,28 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessEditText(swf::TagBase* parent, Ta
     field->SetFont(font, Height(fontHeight));
   }
 
-  if (flags & 0x0080) field->SetInitialText(text.c_str());
-  field->SetWordWrap(flags & 0x0040);
-  field->SetMultiline(flags & 0x0020);
-  field->SetPassword(flags & 0x0010);
-  field->SetReadOnly(flags & 0x0008);
-  if (flags & 0x0004) {
+  if (flags & EditTextFlag::kHasText) field->SetInitialText(text.c_str());
+  field->SetWordWrap(flags & EditTextFlag::kWordWrap);
+  field->SetMultiline(flags & EditTextFlag::kMultiline);
+  field->SetPassword(flags & EditTextFlag::kPassword);
+  field->SetReadOnly(flags & EditTextFlag::kReadOnly);
+  if (flags & EditTextFlag::kHasTextColor) {
     const auto c = static_cast<uint32_t>(color);
     field->SetColor(swf::Color{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
                              static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 24)});
   }
-  if (flags & 0x0002) field->SetMaxLength(maxLength);
-  field->SetAutoSize(flags & 0x4000);
-  if (flags & 0x2000) {
+  if (flags & EditTextFlag::kHasMaxLength) field->SetMaxLength(maxLength);
+  field->SetAutoSize(flags & EditTextFlag::kAutoSize);
+  if (flags & EditTextFlag::kHasLayout) {
     field->SetAlign(align);
     field->SetMargins(leftMargin, rightMargin);
     field->SetIndent(indent);
     field->SetLeading(leading);
   }
-  field->SetNoSelect(flags & 0x1000);
-  field->SetBorder(flags & 0x0800);
-  field->SetHtml(flags & 0x0200);
-  field->SetUseOutlines(flags & 0x0100);
+  field->SetNoSelect(flags & EditTextFlag::kNoSelect);
+  field->SetBorder(flags & EditTextFlag::kBorder);
+  field->SetHtml(flags & EditTextFlag::kHTML);
+  field->SetUseOutlines(flags & EditTextFlag::kUseOutlines);
   field->SetBounds(swf::Rectangle{bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax});
   field->SetVariableName(varName.c_str());
   RewrittenTextIds.Set(id, std::make_unique<uint8_t>(1));

@@ -239,18 +239,23 @@ TEST(ProcessTags, unread_bytes_of_a_rebuilt_tag_are_reported_with_its_offset) {
     bool hooked;
     std::string warning;
   };
-  const Bytes longColor = TagRecord(9, {1, 2, 3, 4, 5});
+  const Bytes longColor = TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3, 4, 5});
+  const Bytes color = TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3});
+  const auto sprite = [](const Bytes& tags) {
+    return TagRecord(swf::kTagDefineSprite, Cat({Bytes{5, 0, 1, 0}, tags}));
+  };
+  const std::string dropped = " bytes were not read and are dropped\n";
   const Case cases[] = {
       {"rebuilt colour with two bytes more", longColor, true,
-       "WARNING: tag 9 at offset 21: its last 2 of 5 bytes were not read and are dropped\n"},
+       "WARNING: SetBackgroundColor tag at offset 21: its last 2 of 5" + dropped},
       {"colour kept as it was", longColor, false, ""},
-      {"rebuilt colour of the right size", TagRecord(9, {1, 2, 3}), true, ""},
-      {"ShowFrame with a body", TagRecord(1, {7}), false,
-       "WARNING: tag 1 at offset 21: its last 1 of 1 bytes were not read and are dropped\n"},
+      {"rebuilt colour of the right size", color, true, ""},
+      {"ShowFrame with a body", TagRecord(swf::kTagShowFrame, {7}), false,
+       "WARNING: ShowFrame tag at offset 21: its last 1 of 1" + dropped},
       // The offset is the movie's, not the sprite's: 21 + 2 (sprite header) + 4.
-      {"inside a sprite", TagRecord(39, Cat({Bytes{5, 0, 1, 0}, longColor, kEnd})), true,
-       "WARNING: tag 9 at offset 27: its last 2 of 5 bytes were not read and are dropped\n"},
-      {"a sprite's second End", TagRecord(39, Cat({Bytes{5, 0, 0, 0}, kEnd, kEnd})), false, ""},
+      {"inside a sprite", sprite(Cat({longColor, kEnd})), true,
+       "WARNING: SetBackgroundColor tag at offset 27: its last 2 of 5" + dropped},
+      {"a sprite's second End", sprite(Cat({kEnd, kEnd})), false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
