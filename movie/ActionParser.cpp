@@ -23,6 +23,7 @@
 #include "swf/ActionUnknown.h"
 #include "swf/ActionWith.h"
 #include "swf/Diagnostics.h"
+#include "swf/TagCode.h"
 #include "swf/TagDoAction.h"
 #include "swf/Vectors.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 using movie::ActionParseState;
 using movie::ByteReader;
+using Push = swf::ActionPushData;
 
 // Real scripts nest a few levels; a hostile stream could nest until the stack runs out.
 constexpr int kMaxActionDepth = 64;
@@ -47,10 +49,10 @@ class EightBitScan {
   explicit EightBitScan(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
   bool Found(int tagCode) {
-    pos_ = tagCode == 59 ? 2 : 0;
+    pos_ = tagCode == swf::kTagDoInitAction ? sizeof(uint16_t) : 0;  // past the sprite id
     while (pos_ < bytes_.size()) {
       const uint8_t code = bytes_[pos_++];
-      if (code < 0x80) continue;
+      if (code < swf::kActionFirstWithLength) continue;
       if (pos_ + 2 > bytes_.size()) return true;
       const size_t length = bytes_[pos_] | bytes_[pos_ + 1] << 8;
       pos_ += 2;
@@ -65,16 +67,16 @@ class EightBitScan {
  private:
   bool Operands(uint8_t code) {
     switch (code) {
-      case 0x83: return String() || String();
-      case 0x8B: case 0x8C: return String();
-      case 0x88: {
+      case swf::kActionGetURL: return String() || String();
+      case swf::kActionSetTarget: case swf::kActionGoToLabel: return String();
+      case swf::kActionConstantPool: {
         const size_t count = Number(2);
         for (size_t i = 0; i < count && !bad_; ++i) {
           if (String()) return true;
         }
         return bad_;
       }
-      case 0x9B: {
+      case swf::kActionDefineFunction: {
         if (String()) return true;
         const size_t count = Number(2);
         for (size_t i = 0; i < count && !bad_; ++i) {
@@ -82,7 +84,7 @@ class EightBitScan {
         }
         return bad_;
       }
-      case 0x8E: {
+      case swf::kActionDefineFunction2: {
         if (String()) return true;
         const size_t count = Number(2);
         Number(1);
@@ -93,20 +95,20 @@ class EightBitScan {
         }
         return bad_;
       }
-      case 0x8F: {
+      case swf::kActionTry: {
         const size_t flags = Number(1);
         Number(6);
-        return (flags & 0x04) ? bad_ : String();
+        return (flags & swf::ActionTry::kCatchInRegister) ? bad_ : String();
       }
-      case 0x96:
+      case swf::kActionPush:
         while (pos_ < end_ && !bad_) {
           switch (Number(1)) {
-            case 0: if (String()) return true; break;
-            case 1: case 7: Number(4); break;
-            case 2: case 3: break;
-            case 4: case 5: case 8: Number(1); break;
-            case 6: Number(8); break;
-            case 9: Number(2); break;
+            case Push::kString: if (String()) return true; break;
+            case Push::kFloat: case Push::kInteger: Number(4); break;
+            case Push::kNull: case Push::kUndefined: break;
+            case Push::kRegister: case Push::kBoolean: case Push::kLookup8: Number(1); break;
+            case Push::kDouble: Number(8); break;
+            case Push::kLookup16: Number(2); break;
             default: return true;
           }
         }
@@ -235,8 +237,8 @@ void CSwfProcessor::ActionParser::ParseActions(ByteReader& reader, const swf::Ve
       return;
     }
     const uint8_t code = reader.ReadU8();
-    if (code == 0x00) return;
-    const uint16_t length = code >= 0x80 ? reader.ReadU16() : 0;
+    if (code == swf::kActionEnd) return;
+    const uint16_t length = code >= swf::kActionFirstWithLength ? reader.ReadU16() : 0;
     if (reader.Overrun()) {
       state_.Unfaithful("the tag ends inside a record header");
       return;
@@ -244,10 +246,10 @@ void CSwfProcessor::ActionParser::ParseActions(ByteReader& reader, const swf::Ve
     if (length > reader.Remaining()) state_.Unfaithful("a record runs past its tag");
     ByteReader record = reader.Sub(std::min<size_t>(length, reader.Remaining()));
     switch (code) {
-      case 0x9B:  // DefineFunction
-      case 0x8E:  // DefineFunction2
-      case 0x94:  // With
-      case 0x8F:  // Try
+      case swf::kActionDefineFunction:
+      case swf::kActionDefineFunction2:
+      case swf::kActionWith:
+      case swf::kActionTry:
         ParseBlock(reader, record, code, add, depth);
         break;
       default:
@@ -263,16 +265,16 @@ std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadRecord(ByteReader&
                                                                      uint8_t code,
                                                                      const swf::Vectors& list) {
   switch (code) {
-    case 0x83: return ReadGetUrl(record);
-    case 0x88: return ReadConstantPool(record);
-    case 0x8B: return ReadSetTarget(record);
-    case 0x8C: return ReadGoToLabel(record);
-    case 0x96: return ReadPush(record);
-    case 0x99:  // Jump
-    case 0x9D:  // If
+    case swf::kActionGetURL: return ReadGetUrl(record);
+    case swf::kActionConstantPool: return ReadConstantPool(record);
+    case swf::kActionSetTarget: return ReadSetTarget(record);
+    case swf::kActionGoToLabel: return ReadGoToLabel(record);
+    case swf::kActionPush: return ReadPush(record);
+    case swf::kActionJump:
+    case swf::kActionIf:
       return ReadBranch(record, code, list);
     default:
-      if (code < 0x80) return std::make_unique<swf::Action>(owner_, code);
+      if (code < swf::kActionFirstWithLength) return std::make_unique<swf::Action>(owner_, code);
       auto unknown = std::make_unique<swf::ActionUnknown>(owner_, code);
       unknown->SetRawOperands(record.ReadBytes(record.Remaining()));
       return unknown;
@@ -335,31 +337,31 @@ std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadPush(ByteReader& r
   while (!record.AtEnd() && !record.Overrun()) {
     const uint8_t type = record.ReadU8();
     switch (type) {
-      case 0: {
+      case Push::kString: {
         std::string text = ReadString(record);
         Offer(processor_.HookString, text);
         push->AddString(text.c_str());
         break;
       }
-      case 1: push->AddFloat32(record.ReadU32()); break;
-      case 2: push->AddNull(); break;
-      case 3: push->AddUndefined(); break;
-      case 4: push->AddRegister(record.ReadU8()); break;
-      case 5: {
+      case Push::kFloat: push->AddFloat32(record.ReadU32()); break;
+      case Push::kNull: push->AddNull(); break;
+      case Push::kUndefined: push->AddUndefined(); break;
+      case Push::kRegister: push->AddRegister(record.ReadU8()); break;
+      case Push::kBoolean: {
         const uint8_t value = record.ReadU8();
         if (value > 1) state_.Unfaithful("a pushed boolean is neither 0 nor 1");
         push->AddBoolean(value);
         break;
       }
-      case 6: {
+      case Push::kDouble: {
         const uint32_t high = record.ReadU32();
         const uint32_t low = record.ReadU32();
         push->AddDouble(low, high);
         break;
       }
-      case 7: push->AddInteger(static_cast<int32_t>(record.ReadU32())); break;
-      case 8: push->AddLookup(record.ReadU8()); break;
-      case 9: push->AddLookup(record.ReadU16()); break;
+      case Push::kInteger: push->AddInteger(static_cast<int32_t>(record.ReadU32())); break;
+      case Push::kLookup8: push->AddLookup(record.ReadU8()); break;
+      case Push::kLookup16: push->AddLookup(record.ReadU16()); break;
       default: {
         const long left = static_cast<long>(record.Remaining());
         std::printf("\n    WARNING: unknown push data type #%d (0x%02X) -- skip %ld bytes\n",
@@ -428,10 +430,10 @@ CSwfProcessor::ActionParser::Block CSwfProcessor::ActionParser::ReadWith(ByteRea
 
 CSwfProcessor::ActionParser::Block CSwfProcessor::ActionParser::ReadTry(ByteReader& record) {
   auto action = std::make_unique<swf::ActionTry>(owner_);
-  record.ReadBits(5);  // reserved
-  action->SetCatchInRegister(static_cast<uint8_t>(record.ReadBits(1)));
-  action->SetFinally(static_cast<uint8_t>(record.ReadBits(1)));
-  action->SetCatch(static_cast<uint8_t>(record.ReadBits(1)));
+  const uint8_t flags = record.ReadU8();
+  action->SetCatchInRegister((flags & swf::ActionTry::kCatchInRegister) != 0);
+  action->SetFinally((flags & swf::ActionTry::kHasFinally) != 0);
+  action->SetCatch((flags & swf::ActionTry::kHasCatch) != 0);
   action->SetTrySize(record.ReadU16());
   action->SetCatchSize(record.ReadU16());
   action->SetFinallySize(record.ReadU16());
@@ -450,9 +452,9 @@ void CSwfProcessor::ActionParser::ParseBlock(ByteReader& reader, ByteReader& rec
                                              uint8_t code, const Add& add, int depth) {
   Block block;
   switch (code) {
-    case 0x9B: block = ReadFunction(record); break;
-    case 0x8E: block = ReadFunction2(record); break;
-    case 0x94: block = ReadWith(record); break;
+    case swf::kActionDefineFunction: block = ReadFunction(record); break;
+    case swf::kActionDefineFunction2: block = ReadFunction2(record); break;
+    case swf::kActionWith: block = ReadWith(record); break;
     default: block = ReadTry(record); break;
   }
   if (record.Overrun()) state_.Unfaithful("a record's operands run past it");
@@ -502,7 +504,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, Ta
   }
   auto* tag = new swf::TagDoAction(parent);
   tag->SetLongHeader(record.LongHeaderFor(body.Size()));
-  if (code == 59) tag->SetSpriteId(body.ReadU16());
+  if (code == swf::kTagDoInitAction) tag->SetSpriteId(body.ReadU16());
 
   ActionParseState state;
   auto add = [tag](std::unique_ptr<swf::Action> action) {
@@ -523,7 +525,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, Ta
   }
 
   if (state.faithful && state.rewritable) return TagResult::kRebuilt;
-  const char* name = code == 59 ? "DoInitAction" : "DoAction";
+  const char* name = swf::TagName(code);
   if (state.rewritable && state.hostChanged) {
     swf::Diagnose("WARNING: %s tag at offset %zu: %s; rewritten with the substituted strings\n",
                  name, record.start, state.reason.c_str());

@@ -77,7 +77,7 @@ void Action::FixUp(Vectors&, Data&) {}
 
 void Action::Save(Data& data) {
   if (IsLabel()) return;
-  if (code_ < 0x80) {
+  if (code_ < kActionFirstWithLength) {
     data.AppendByte(static_cast<uint8_t>(code_));
     return;
   }
@@ -153,7 +153,7 @@ uint8_t ActionListVersion(const Vectors& list) {
   for (int32_t i = 0; i < list.Count(); ++i) {
     Action* record = list.GetAs<Action>(i);
     if (!record) continue;
-    if (record->Code() >= 0x80) {
+    if (record->Code() >= kActionFirstWithLength) {
       if (const Vectors* body = record->SubActions()) {
         version = std::max(version, ActionListVersion(*body));
       }

@@ -24,6 +24,10 @@ enum ActionCode : int {
   kActionLabel = -2,
 };
 
+// Codes from this one on are followed by a 16-bit operand length and their operands; the
+// codes below it are a single byte.
+inline constexpr int kActionFirstWithLength = 0x80;
+
 // "Label" for labels, "Unknown" for codes without a name.
 const char* ActionName(int code);
 // The SWF version a movie needs for the code; 0 for codes that raise nothing, 1 for labels.

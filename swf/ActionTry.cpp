@@ -42,10 +42,8 @@ void ActionTry::SaveOperands(Data& data, uint32_t bodySize) {
     }
   }
 
-  data.AppendBits(0, 5);
-  data.AppendBits(catchInRegister_ ? 1 : 0, 1);
-  data.AppendBits(finally_ ? 1 : 0, 1);
-  data.AppendBits(catch_ ? 1 : 0, 1);
+  data.AppendByte(static_cast<uint8_t>((catchInRegister_ ? kCatchInRegister : 0) |
+                                       (finally_ ? kHasFinally : 0) | (catch_ ? kHasCatch : 0)));
   for (uint16_t size : sizes) data.AppendU16(size);
   if (catchInRegister_) {
     data.AppendByte(catchRegister_);

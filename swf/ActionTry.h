@@ -12,6 +12,13 @@ namespace swf {
 // the sizes are written as stored.
 class ActionTry : public ActionContainer {
  public:
+  // The flag byte that starts the operands.
+  enum Flag : uint8_t {
+    kCatchInRegister = 0b0000'0100,
+    kHasFinally = 0b0000'0010,
+    kHasCatch = 0b0000'0001,
+  };
+
   explicit ActionTry(TagBase* owner) : ActionContainer(owner, kActionTry) {}
 
   std::unique_ptr<Action> Clone() const override;
