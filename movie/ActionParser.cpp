@@ -282,9 +282,11 @@ std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadRecord(ByteReader&
 }
 
 std::string CSwfProcessor::ActionParser::ReadString(ByteReader& record) {
-  const bool before = record.Overrun();
+  // After an earlier read of the record ran out, which the record's check reports, a
+  // string reads as empty.
+  if (record.Overrun()) return {};
   const std::string_view bytes = record.ReadCString();
-  if (record.Overrun() && !before) state_.Unfaithful("a string runs past its record");
+  if (record.Overrun()) state_.Unfaithful("a string runs past its record");
   return processor_.ModelString(bytes);
 }
 

@@ -176,7 +176,7 @@ class CSwfProcessor {
   TagResult ProcessSprite(swf::TagBase* parent, TagRecord& tag);
   // DoAction and DoInitAction: a TagDoAction with its parsed records, or the raw tag when
   // its byte code cannot be rewritten faithfully and nothing in it was changed.
-  TagResult ProcessDoAction(swf::TagBase* parent, TagRecord& tag);
+  TagResult ProcessDoAction(swf::TagBase* parent, TagRecord& record);
   // Reads the action records of one tag (with the DoAction handler).
   class ActionParser;
   // Offers `text` to a string hook; true when the host substituted it. A script's `state`
