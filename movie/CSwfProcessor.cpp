@@ -24,12 +24,6 @@ using swf::Raise;
 // out, so deeper ones are kept verbatim.
 constexpr int kMaxSpriteDepth = 32;
 
-// The record header word: the code in the top ten bits, the length in the low six, where
-// all six set announce a 32-bit length after the word.
-constexpr unsigned kTagCodeShift = 6;
-constexpr uint16_t kShortLengthBits = 0b111111;
-constexpr uint32_t kLongLength = kShortLengthBits;
-
 // Deflate cannot expand data by more than this factor, so a compressed body never needs
 // more room than this many times its size.
 constexpr uint64_t kMaxInflateRatio = 1032;
@@ -207,9 +201,9 @@ std::optional<CSwfProcessor::TagRecord> CSwfProcessor::ReadTagHeader(movie::Byte
   TagRecord tag;
   tag.start = tags.Base() + tags.Position();
   const uint16_t word = tags.ReadU16();
-  tag.code = word >> kTagCodeShift;
-  uint32_t length = word & kShortLengthBits;
-  tag.longForm = length == kLongLength;
+  tag.code = word >> swf::kTagCodeShift;
+  uint32_t length = word & swf::kTagShortLengthMask;
+  tag.longForm = length == swf::kTagLongLength;
   if (tag.longForm) {
     if (tags.Remaining() < 4) return std::nullopt;
     length = tags.ReadU32();
@@ -228,7 +222,7 @@ std::optional<CSwfProcessor::TagRecord> CSwfProcessor::ReadTagHeader(movie::Byte
 }
 
 bool CSwfProcessor::TagRecord::LongHeaderFor(size_t size) const {
-  return longForm && size < kLongLength;
+  return longForm && size < swf::kTagLongLength;
 }
 
 CSwfProcessor::TagResult CSwfProcessor::KeepRaw(swf::TagBase* parent, const TagRecord& tag) {

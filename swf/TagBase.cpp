@@ -2,25 +2,17 @@
 
 #include <cstring>
 
+#include "swf/TagCode.h"
 #include "swf/TagHeader.h"
 
 namespace swf {
 
-namespace {
-
-// The record header word: the code in the top ten bits, the length in the low six, where
-// all six set announce a 32-bit length after the word.
-constexpr unsigned kCodeShift = 6;
-constexpr uint16_t kLongLength = 0b111111;
-
-}  // namespace
-
 void WriteTagHeader(Data& data, int code, uint32_t length, bool forceLong) {
-  const auto word = static_cast<uint16_t>(code << kCodeShift);
-  if (length < kLongLength && !forceLong) {
+  const auto word = static_cast<uint16_t>(code << kTagCodeShift);
+  if (length < kTagLongLength && !forceLong) {
     data.AppendU16(static_cast<uint16_t>(word | length));
   } else {
-    data.AppendU16(static_cast<uint16_t>(word | kLongLength));
+    data.AppendU16(static_cast<uint16_t>(word | kTagLongLength));
     data.AppendU32(length);
   }
 }

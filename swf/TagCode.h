@@ -15,6 +15,12 @@ enum TagCode : uint16_t {
 
 inline constexpr int kMaxTagCode = 1023;
 
+// The record header word: the code in the top ten bits, the length in the low six, where
+// all six set announce a 32-bit length after the word.
+inline constexpr unsigned kTagCodeShift = 6;
+inline constexpr uint16_t kTagShortLengthMask = 0b111111;
+inline constexpr uint32_t kTagLongLength = kTagShortLengthMask;
+
 // For diagnostics: the table's name ("FrameLabel"); "tag 123" for a code of 0..1023 the
 // table does not name; "tag ?" for a number no record header can hold. Never null; the
 // text is static.
