@@ -191,7 +191,8 @@ int CSwfProcessor::Walk(int mode) {
   replacedFonts_.clear();
   movie::ByteReader tags = reader_;
   tags.Seek(firstTagPos_);
-  ProcessTags(tags, model_.get());
+  KeepTimelineAsRead(model_.get(), static_cast<uint16_t>(frameCount),
+                     ProcessTags(tags, model_.get()));
   RestoreFontsOfRawTexts();
   return 1;
 }
@@ -232,8 +233,11 @@ CSwfProcessor::TagResult CSwfProcessor::KeepRaw(swf::TagBase* parent, const TagR
   return TagResult::kKept;
 }
 
-void CSwfProcessor::ProcessTags(movie::ByteReader& tags, swf::TagBase* parent) {
+CSwfProcessor::TimelineRead CSwfProcessor::ProcessTags(movie::ByteReader& tags,
+                                                       swf::TagBase* parent) {
+  TimelineRead read;
   while (std::optional<TagRecord> tag = ReadTagHeader(tags)) {
+    if (tag->code == swf::kTagShowFrame) ++read.showFrames;
     // The one place unread bytes are noticed. A tag kept as it was keeps them, so only a
     // rebuilt one, which loses them, is worth a word.
     if (ProcessTag(*tag, parent) == TagResult::kRebuilt && !tag->body.AtEnd()) {
@@ -241,8 +245,18 @@ void CSwfProcessor::ProcessTags(movie::ByteReader& tags, swf::TagBase* parent) {
                    "and are dropped\n",
                    swf::TagName(tag->code), tag->start, tag->body.Remaining(), tag->body.Size());
     }
-    if (tag->code == swf::kTagEnd) return;
+    if (tag->code == swf::kTagEnd) {
+      read.ended = true;
+      break;
+    }
   }
+  return read;
+}
+
+void CSwfProcessor::KeepTimelineAsRead(swf::TagBase* timeline, uint16_t declaredFrames,
+                                       const TimelineRead& read) {
+  timeline->SetReadWithoutEnd(!read.ended);
+  timeline->KeepFrameCount(declaredFrames, read.showFrames);
 }
 
 CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase* parent) {
@@ -289,12 +303,12 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessSprite(swf::TagBase* parent, TagR
   if (spriteDepth_ >= kMaxSpriteDepth || tag.body.Size() < 4) return KeepRaw(parent, tag);
   auto* sprite = new swf::TagSprite(parent);
   sprite->SetId(tag.body.ReadU16());
-  sprite->KeepFrameCount(tag.body.ReadU16());
+  const uint16_t declaredFrames = tag.body.ReadU16();
   sprite->SetLongHeader(tag.LongHeaderFor(tag.body.Size()));
   // The sprite's own tags are read from its body, so they cannot reach past it whatever
   // their lengths say.
   ++spriteDepth_;
-  ProcessTags(tag.body, sprite);
+  KeepTimelineAsRead(sprite, declaredFrames, ProcessTags(tag.body, sprite));
   --spriteDepth_;
   // Like bytes after the movie's End tag, bytes after the sprite's are not read by players
   // (real movies carry a second End there), so dropping them is not worth a warning.

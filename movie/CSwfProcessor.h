@@ -165,9 +165,17 @@ class CSwfProcessor {
   // The next tag record of `tags`; none at the end of the data or when the record is cut
   // off (which ends the walk of that timeline).
   std::optional<TagRecord> ReadTagHeader(movie::ByteReader& tags);
+  // What a timeline's walk met: whether it ended in an End tag, and its ShowFrames.
+  struct TimelineRead {
+    bool ended = false;
+    uint16_t showFrames = 0;
+  };
   // Walks the records of `tags` into `parent` until an End tag (attached) or the end of
   // the data. Warns when a rebuilt record had bytes its handler did not read.
-  void ProcessTags(movie::ByteReader& tags, swf::TagBase* parent);
+  TimelineRead ProcessTags(movie::ByteReader& tags, swf::TagBase* parent);
+  // Records on a walked timeline how it was read, so that it is written back the same way.
+  static void KeepTimelineAsRead(swf::TagBase* timeline, uint16_t declaredFrames,
+                                 const TimelineRead& read);
   TagResult ProcessTag(TagRecord& tag, swf::TagBase* parent);
   void ReleaseMovie();
   // The whole movie written into `out`; throws error 6 when the model cannot be written.

@@ -86,6 +86,20 @@ int TagBase::SaveChildren(Data& data) {
   return 0;
 }
 
+void TagBase::CloseTimeline(Data& data) {
+  if (readWithoutEnd_) return;
+  if (lastChild_ && lastChild_->IsA("end")) return;
+  if (lastChild_ && !lastChild_->IsA("showframe")) {
+    WriteTagHeader(data, kTagShowFrame, 0);
+    AddFrame();
+  }
+  WriteTagHeader(data, kTagEnd, 0);
+}
+
+uint16_t TagBase::SavedFrameCount() const {
+  return keepFrames_ && frameCount_ == showFramesRead_ ? declaredFrames_ : frameCount_;
+}
+
 TagHeader* TagBase::Header() const {
   for (TagBase* tag = parent_; tag; tag = tag->parent_) {
     if (tag->IsA("header")) return static_cast<TagHeader*>(tag);

@@ -77,9 +77,28 @@ class TagBase : public MemoryManager {
   void SetFrameCount(uint16_t count) { frameCount_ = count; }
   void AddFrame() { ++frameCount_; }
 
+  // A timeline (the movie's or a sprite's) read without its End tag is written back without
+  // the ShowFrame and End a built one is closed with: players stop at the last frame of
+  // such a timeline, and would loop over a closed one.
+  void SetReadWithoutEnd(bool open) { readWithoutEnd_ = open; }
+  bool ReadWithoutEnd() const { return readWithoutEnd_; }
+  // Whatever appends tags to a timeline says so here, so that it is closed properly again.
+  void MarkAppended() { readWithoutEnd_ = false; }
+  // A timeline read from a movie keeps the frame count it declared (players take it as
+  // the timeline's length) while it is saved with as many ShowFrames as were read.
+  void KeepFrameCount(uint16_t declared, uint16_t showFramesRead) {
+    declaredFrames_ = declared, showFramesRead_ = showFramesRead, keepFrames_ = true;
+  }
+
  protected:
   // Saves each child in order; stops at the first non-zero result.
   int SaveChildren(Data& data);
+  // After SaveChildren: writes the ShowFrame and End the timeline lacks (only the End when
+  // it has no children), unless it was read without an End and nothing was appended.
+  void CloseTimeline(Data& data);
+  // The frame count to write once the timeline is saved: the declared one while the
+  // ShowFrames saved match those read, else the ShowFrames saved.
+  uint16_t SavedFrameCount() const;
 
  private:
   void UnlinkFromParent();
@@ -92,6 +111,10 @@ class TagBase : public MemoryManager {
   TagBase* children_ = nullptr;
   TagBase* lastChild_ = nullptr;
   uint16_t frameCount_ = 0;
+  bool readWithoutEnd_ = false;
+  bool keepFrames_ = false;
+  uint16_t declaredFrames_ = 0;
+  uint16_t showFramesRead_ = 0;
 };
 
 // A tag that defines a character. Construction draws a fresh id from the header's counter;

@@ -56,15 +56,9 @@ int TagHeader::Save(Data& data) {
 
   if ((forcedVersion_ && minimumVersion_ > forcedVersion_) || !Children()) return 1;
 
-  TagBase* last = Children();
-  while (last->Next()) last = last->Next();
-  if (!last->IsA("end") && !last->IsA("showframe")) {
-    WriteTagHeader(body, kTagShowFrame, 0);
-    AddFrame();
-  }
-  if (!last->IsA("end")) WriteTagHeader(body, kTagEnd, 0);
+  CloseTimeline(body);
   body.AlignToByte();
-  body.PatchU16(frameCountAt, FrameCount());
+  body.PatchU16(frameCountAt, SavedFrameCount());
 
   const uint64_t total = uint64_t{body.ByteSize()} + 8;
   if (total > UINT32_MAX) return 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "TestSupport.h"
@@ -292,30 +293,160 @@ TEST(ScanExportTable, names_by_id_with_later_export_winning) {
   EXPECT_STREQ(*bounded.ExportNameTable.Find(7), "a");
 }
 
-TEST(Save, closing_records_are_supplied_as_needed) {
+// Where the tags of a plain movie start: after the rectangle, rate and frame count.
+size_t TagsOffset(std::span<const uint8_t> movie) {
+  const unsigned bits = movie[8] >> 3;
+  return 8 + (5 + 4 * bits + 7) / 8 + 4;
+}
+
+uint16_t FrameCountOf(std::span<const uint8_t> movie) {
+  const size_t at = TagsOffset(movie) - 2;
+  return static_cast<uint16_t>(movie[at] | movie[at + 1] << 8);
+}
+
+// A movie read from a file is written back with the closing records it had: players stop
+// at the last frame of a timeline without an End tag and would loop over a closed one.
+TEST(Save, timelines_are_closed_as_they_were_read) {
   struct Case {
     const char* what;
     Bytes tags;
-    Bytes tail;
+  };
+  const Bytes bg = TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3});
+  const Bytes place = TagRecord(swf::kTagPlaceObject2, {0x02, 1, 0, 1, 0});
+  const auto sprite = [](const Bytes& inner) {
+    return TagRecord(swf::kTagDefineSprite, Cat({Bytes{5, 0, 1, 0}, inner}));
+  };
+  const Case cases[] = {
+      {"movie with End", Cat({bg, kShowFrame, kEnd})},
+      {"movie ending in ShowFrame", Cat({bg, kShowFrame})},
+      {"movie ending in another tag", bg},
+      {"two frames then a tag", Cat({kShowFrame, kShowFrame, bg})},
+      {"sprite with End", Cat({sprite(Cat({place, kShowFrame, kEnd})), kShowFrame, kEnd})},
+      {"sprite ending in ShowFrame", Cat({sprite(Cat({place, kShowFrame})), kShowFrame, kEnd})},
+      {"sprite ending in another tag",
+       Cat({sprite(Cat({kShowFrame, place})), kShowFrame, kEnd})},
+      {"empty sprite", Cat({sprite({}), kShowFrame, kEnd})},
+      {"sprite and movie without End", Cat({sprite(place), kShowFrame, place})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes movie = PlainMovie(c.tags, 6);
+    CSwfProcessor p;
+    ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+    EXPECT_EQ(p.SaveToMemory(0), movie);
+  }
+}
+
+// The frame count a timeline declared is written while it keeps the ShowFrames it was read
+// with (players take the declared count as its length); once its frames change, the
+// ShowFrames written. A timeline appended to is closed like a built one.
+TEST(Save, declared_frame_count_is_kept_while_the_frames_are) {
+  struct Case {
+    const char* what;
+    Bytes tags;
+    std::function<void(swf::TagBase& timeline)> change;
+    Bytes written;  // the tags after the change
     uint16_t frames;
   };
   const Bytes bg = TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3});
+  const Bytes six = Cat({kShowFrame, kShowFrame, kShowFrame, kShowFrame, kShowFrame, kShowFrame});
+  const auto nothing = [](swf::TagBase&) {};
+  const auto appendBackground = [](swf::TagBase& timeline) {
+    (new swf::TagUnknown(&timeline))->SetTag(swf::kTagSetBackgroundColor, Bytes{1, 2, 3});
+    timeline.MarkAppended();
+  };
   const Case cases[] = {
-      {"ends in End", Cat({bg, kShowFrame, kEnd}), Cat({kShowFrame, kEnd}), 1},
-      {"ends in ShowFrame", Cat({bg, kShowFrame}), Cat({kShowFrame, kEnd}), 1},
-      {"ends in another tag", bg, Cat({bg, kShowFrame, kEnd}), 1},
-      {"two frames then a tag", Cat({kShowFrame, kShowFrame, bg}),
-       Cat({bg, kShowFrame, kEnd}), 3},
+      {"unchanged, with End", Cat({six, kEnd}), nothing, Cat({six, kEnd}), 95},
+      {"unchanged, without End", six, nothing, six, 95},
+      {"a frame inserted before the End", Cat({six, kEnd}),
+       [](swf::TagBase& t) {
+         for (auto* tag = t.Children(); tag; tag = tag->Next()) {
+           if (tag->IsA("end")) tag->InsertBefore(new swf::TagShowFrame(nullptr));
+         }
+       },
+       Cat({six, kShowFrame, kEnd}), 7},
+      {"a frame removed", Cat({six, kEnd}), [](swf::TagBase& t) { delete t.Children(); },
+       Cat({kShowFrame, kShowFrame, kShowFrame, kShowFrame, kShowFrame, kEnd}), 5},
+      {"a frame appended without saying so", six,
+       [](swf::TagBase& t) { new swf::TagShowFrame(&t); }, Cat({six, kShowFrame}), 7},
+      {"a tag appended to a timeline without End", six, appendBackground,
+       Cat({six, bg, kShowFrame, kEnd}), 7},
+      {"a frame appended to a timeline without End", six,
+       [](swf::TagBase& t) {
+         new swf::TagShowFrame(&t);
+         t.MarkAppended();
+       },
+       Cat({six, kShowFrame, kEnd}), 7},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes movie = PlainMovie(c.tags, 6);
+    movie[TagsOffset(movie) - 2] = 95;
     CSwfProcessor p;
-    ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(c.tags), 0), 1) << c.what;
+    ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+    c.change(p.Model());
     const Bytes out = p.SaveToMemory(0);
-    ASSERT_GE(out.size(), c.tail.size());
-    EXPECT_EQ(Bytes(out.end() - static_cast<long>(c.tail.size()), out.end()), c.tail) << c.what;
-    EXPECT_EQ(out[8 + 11] | out[8 + 12] << 8, c.frames) << c.what;
+    EXPECT_EQ(Bytes(out.begin() + static_cast<long>(TagsOffset(out)), out.end()), c.written);
+    EXPECT_EQ(FrameCountOf(out), c.frames);
     const uint32_t length = out[4] | out[5] << 8 | out[6] << 16 | uint32_t(out[7]) << 24;
-    EXPECT_EQ(length, out.size()) << c.what;
+    EXPECT_EQ(length, out.size());
+  }
+
+  // The same through a sprite read without End: appended to, it is closed and recounted.
+  const Bytes place = TagRecord(swf::kTagPlaceObject2, {0x02, 1, 0, 1, 0});
+  const auto sprite = [](uint16_t frames, const Bytes& inner) {
+    return TagRecord(swf::kTagDefineSprite,
+                     Cat({Bytes{5, 0, static_cast<uint8_t>(frames), 0}, inner}));
+  };
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(
+                PlainMovie(Cat({sprite(9, Cat({kShowFrame, place})), kShowFrame, kEnd}), 6), 0),
+            1);
+  appendBackground(*p.Model().Children());
+  const Bytes out = p.SaveToMemory(0);
+  EXPECT_EQ(Bytes(out.begin() + static_cast<long>(TagsOffset(out)), out.end()),
+            Cat({sprite(2, Cat({kShowFrame, place, bg, kShowFrame, kEnd})), kShowFrame, kEnd}));
+}
+
+// Built with the model rather than read, a timeline is closed with what it lacks.
+TEST(Save, built_timelines_are_closed_with_show_frame_and_end) {
+  struct Case {
+    const char* children;  // S show frame, E end, B a background colour, [..] a sprite
+    Bytes tags;            // as written after the movie header
+    uint16_t frames;
+  };
+  const Bytes bg = TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3});
+  const auto sprite = [](uint16_t frames, const Bytes& inner) {
+    return TagRecord(swf::kTagDefineSprite,
+                     Cat({Bytes{1, 0, static_cast<uint8_t>(frames), 0}, inner}));
+  };
+  const Case cases[] = {
+      {"BSE", Cat({bg, kShowFrame, kEnd}), 1},
+      {"BS", Cat({bg, kShowFrame, kEnd}), 1},
+      {"B", Cat({bg, kShowFrame, kEnd}), 1},
+      {"SSB", Cat({kShowFrame, kShowFrame, bg, kShowFrame, kEnd}), 3},
+      {"[]S", Cat({sprite(0, kEnd), kShowFrame, kEnd}), 1},
+      {"[B]S", Cat({sprite(1, Cat({bg, kShowFrame, kEnd})), kShowFrame, kEnd}), 1},
+      {"[BS]", Cat({sprite(1, Cat({bg, kShowFrame, kEnd})), kShowFrame, kEnd}), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.children);
+    swf::TagHeader header;
+    swf::TagBase* timeline = &header;
+    for (const char* k = c.children; *k; ++k) {
+      if (*k == 'S') new swf::TagShowFrame(timeline);
+      if (*k == 'E') new swf::TagEnd(timeline);
+      if (*k == 'B') (new swf::TagUnknown(timeline))->SetTag(swf::kTagSetBackgroundColor, Bytes{1, 2, 3});
+      if (*k == '[') timeline = new swf::TagSprite(timeline);
+      if (*k == ']') timeline = timeline->Parent();
+    }
+    swf::Data out;
+    ASSERT_EQ(header.Save(out), 0);
+    const auto bytes = out.Bytes();
+    const size_t tagsAt = TagsOffset(bytes);
+    ASSERT_LE(tagsAt, bytes.size());
+    EXPECT_EQ(Bytes(bytes.begin() + static_cast<long>(tagsAt), bytes.end()), c.tags);
+    EXPECT_EQ(FrameCountOf(bytes), c.frames);
   }
 }
 

@@ -1,6 +1,6 @@
 // Every loadable movie of the shared corpus saves back with its tag records byte-identical,
-// apart from what a save changes on purpose (header fields, closing ShowFrame/End of the
-// movie and of each sprite).
+// apart from what a save changes on purpose (header fields; bytes after a sprite's End).
+// Timelines without an End tag stay without one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,19 +29,14 @@ struct Record {
 std::vector<Record> Normalised(const std::vector<SplitTag>& tags, bool normaliseSprites);
 
 // What a save makes of a sprite record: its own records up to End (bytes after End are
-// not kept), ShowFrame and End supplied when missing, the declared frame count kept.
+// not kept), nothing supplied when End or ShowFrame is missing, the declared frame count
+// kept.
 Record NormaliseSprite(const Bytes& body, bool longForm) {
   const auto frames = std::span(body).first(std::min<size_t>(4, body.size()));
   const auto records = std::span(body).subspan(frames.size());
   auto inner = Normalised(testing_support::SplitTagRecords(records), true);
   Bytes out(frames.begin(), frames.end());
   out.resize(4, 0);
-  if (inner.empty() || inner.back().code != swf::kTagEnd) {
-    if (!inner.empty() && inner.back().code != swf::kTagShowFrame) {
-      inner.push_back({swf::kTagShowFrame, TagRecord(swf::kTagShowFrame, {})});
-    }
-    inner.push_back({swf::kTagEnd, TagRecord(swf::kTagEnd, {})});
-  }
   for (const auto& rec : inner) out.insert(out.end(), rec.bytes.begin(), rec.bytes.end());
   // A short body keeps a long header; a long one gets it anyway.
   const bool forceLong = longForm && out.size() < 63;
@@ -97,15 +92,8 @@ TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
       ADD_FAILURE() << path << ": save failed: " << e.what();
       continue;
     }
-    const auto in = Records(testing_support::Decompress(file), true);
-    auto expected = in;
-    // The save supplies what a movie must end with.
-    if (expected.empty() || expected.back().code != swf::kTagEnd) {
-      if (expected.empty() || expected.back().code != swf::kTagShowFrame) {
-        expected.push_back({swf::kTagShowFrame, TagRecord(swf::kTagShowFrame, {})});
-      }
-      expected.push_back({swf::kTagEnd, TagRecord(swf::kTagEnd, {})});
-    }
+    // A movie that came without End (or a last ShowFrame) is written without them too.
+    const auto expected = Records(testing_support::Decompress(file), true);
     const auto out = Records(testing_support::Decompress(saved), false);
     bool same = out.size() == expected.size();
     bool onlyStrings = same;

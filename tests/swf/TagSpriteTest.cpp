@@ -36,6 +36,9 @@ struct SpriteCase {
   const char* children;
   uint16_t frames;
   Bytes tail;  // what the sprite writes after its children's records
+  // Read from a movie without an End tag; appended to since.
+  bool readWithoutEnd = false;
+  bool appended = false;
 };
 
 class TagSprite_save : public testing::TestWithParam<SpriteCase> {};
@@ -45,6 +48,8 @@ TEST_P(TagSprite_save, counts_frames_and_closes_the_timeline) {
   auto* sprite = new swf::TagSprite(&header);
   sprite->SetId(0x0203);
   AddChildren(sprite, GetParam().children);
+  sprite->SetReadWithoutEnd(GetParam().readWithoutEnd);
+  if (GetParam().appended) sprite->MarkAppended();
 
   swf::Data children;
   for (swf::TagBase* t = sprite->Children(); t; t = t->Next()) ASSERT_EQ(t->Save(children), 0);
@@ -76,8 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
         SpriteCase{"SPSPS", 3, {0x00, 0x00}},
         // an End last: nothing is added
         SpriteCase{"PSE", 1, {}},
-        SpriteCase{"S", 1, {0x00, 0x00}}),
-    [](const auto& info) { return std::string(info.param.children); });
+        SpriteCase{"S", 1, {0x00, 0x00}},
+        // read without an End: written back as read
+        SpriteCase{"PS", 1, {}, true},
+        SpriteCase{"P", 0, {}, true},
+        SpriteCase{"SP", 1, {}, true},
+        SpriteCase{"PSE", 1, {}, true},
+        // appended to since: closed like a built one
+        SpriteCase{"SP", 2, {0x40, 0x00, 0x00, 0x00}, true, true},
+        SpriteCase{"PS", 1, {0x00, 0x00}, true, true}),
+    [](const auto& info) {
+      return std::string(info.param.children) + (info.param.readWithoutEnd ? "_read_open" : "") +
+             (info.param.appended ? "_appended" : "");
+    });
 
 TEST(TagSprite_save, failing_child_writes_nothing) {
   swf::TagHeader header;
@@ -98,12 +114,55 @@ TEST(TagSprite_save, empty_sprite_is_written_with_its_end) {
   EXPECT_EQ(Written(d), (Bytes{0xC6, 0x09, 9, 0, 0, 0, 0, 0}));
 }
 
+TEST(TagSprite_save, empty_sprite_read_without_end_stays_empty) {
+  swf::TagHeader header;
+  auto* sprite = new swf::TagSprite(&header);
+  sprite->SetId(9);
+  sprite->SetReadWithoutEnd(true);
+  swf::Data d;
+  ASSERT_EQ(sprite->Save(d), 0);
+  EXPECT_EQ(Written(d), (Bytes{0xC4, 0x09, 9, 0, 0, 0}));
+  sprite->MarkAppended();
+  swf::Data closed;
+  ASSERT_EQ(sprite->Save(closed), 0);
+  EXPECT_EQ(Written(closed), (Bytes{0xC6, 0x09, 9, 0, 0, 0, 0, 0}));
+}
+
+// The declared count stands while the sprite is saved with the ShowFrames it was read with.
+TEST(TagSprite_save, declared_frame_count_follows_the_frames_saved) {
+  struct Case {
+    const char* children;
+    bool readWithoutEnd;
+    uint16_t written;
+  };
+  const Case cases[] = {
+      {"SSSSSSE", false, 95},  // as read
+      {"SSSSSS", true, 95},    // as read, without End
+      {"SSSSSSSE", false, 7},  // a frame more
+      {"SSSSSE", false, 5},    // a frame less
+      {"SSSSSSP", false, 7},   // a built closing frame is a frame more
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.children);
+    swf::TagHeader header;
+    auto* sprite = new swf::TagSprite(&header);
+    AddChildren(sprite, c.children);
+    sprite->SetReadWithoutEnd(c.readWithoutEnd);
+    sprite->KeepFrameCount(95, 6);
+    swf::Data d;
+    ASSERT_EQ(sprite->Save(d), 0);
+    const Bytes bytes = Written(d);
+    const size_t countAt = bytes[0] == 0xFF ? 8 : 4;  // after the id, past a long header
+    EXPECT_EQ(bytes[countAt] | bytes[countAt + 1] << 8, c.written);
+  }
+}
+
 TEST(TagSprite_save, kept_frame_count_and_long_header_as_read) {
   swf::TagHeader header;
   auto* sprite = new swf::TagSprite(&header);
   sprite->SetId(3);
   AddChildren(sprite, "PE");  // a last frame without ShowFrame: players still count it
-  sprite->KeepFrameCount(1);
+  sprite->KeepFrameCount(1, 0);
   sprite->SetLongHeader(true);
   swf::Data d;
   ASSERT_EQ(sprite->Save(d), 0);
