@@ -11,7 +11,8 @@ class TagHeader : public TagBase {
  public:
   TagHeader();
 
-  // The whole movie into `data`. 0 on success; 1 when the header itself cannot be written
+  // The whole movie into `data`, its timeline closed (or not) and its frame count chosen
+  // like a sprite's. 0 on success; 1 when the header itself cannot be written
   // (version conflict, no tags, compression failure), else the first failing child's result.
   // Nothing is appended to `data` on failure.
   int Save(Data& data) override;
