@@ -2,26 +2,19 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <tuple>
 
 namespace fonts {
 namespace {
 
 char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (Fold(text[i]) != Fold(prefix[i])) return false;
+bool EqualsFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
   }
   return true;
-}
-
-bool EqualsFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithFolded(a, b);
 }
 
 struct PatternDeleter {
@@ -29,9 +22,6 @@ struct PatternDeleter {
 };
 struct FontSetDeleter {
   void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
-};
-struct ObjectSetDeleter {
-  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
 };
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
@@ -41,16 +31,11 @@ std::string StringOf(FcPattern* pattern, const char* object, int n = 0) {
   return reinterpret_cast<const char*>(value);
 }
 
-int IntegerOf(FcPattern* pattern, const char* object, int fallback) {
-  int value = 0;
-  return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : fallback;
+bool BoolOf(FcPattern* pattern, const char* object, bool fallback) {
+  FcBool value = FcFalse;
+  return FcPatternGetBool(pattern, object, 0, &value) == FcResultMatch ? value != FcFalse
+                                                                       : fallback;
 }
-
-// A candidate with the family it was found under and its place in the examination order.
-struct Ranked {
-  const FontCandidate* face;
-  std::string family;
-};
 
 }  // namespace
 
@@ -68,83 +53,31 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
 }
 #endif
 
-bool FontCandidate::IsBold() const { return weight >= FC_WEIGHT_BOLD; }
-
-bool FontCandidate::IsItalic() const { return slant >= FC_SLANT_ITALIC; }
-
-std::optional<FontFileMatch> MatchFontFile(std::span<const FontCandidate> candidates,
-                                           std::string_view face, bool bold, bool italic) {
-  std::vector<Ranked> ranked;
-  for (const FontCandidate& candidate : candidates) {
-    const std::string* best = nullptr;
-    for (const std::string& family : candidate.families) {
-      if (StartsWithFolded(family, face) && (!best || family.size() < best->size())) {
-        best = &family;
-      }
-    }
-    if (best) ranked.push_back({&candidate, *best});
-  }
-  // fontconfig lists faces in no useful order. Examining the requested family before longer
-  // ones, and the regular width and weight before condensed or light cuts, keeps "DejaVu
-  // Sans" from resolving to DejaVu Sans Mono or DejaVu Sans ExtraLight.
-  auto key = [](const Ranked& r) {
-    const int nominal = r.face->IsBold() ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-    return std::make_tuple(r.family.size(), r.family, std::abs(r.face->width - FC_WIDTH_NORMAL),
-                           std::abs(r.face->weight - nominal), r.face->file);
-  };
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [&key](const Ranked& a, const Ranked& b) { return key(a) < key(b); });
-
-  const Ranked* plain = nullptr;
-  for (const Ranked& r : ranked) {
-    const bool isBold = r.face->IsBold();
-    const bool isItalic = r.face->IsItalic();
-    if (isBold == bold && isItalic == italic) {
-      return FontFileMatch{r.family + (r.face->style.empty() ? "" : " " + r.face->style),
-                           r.face->file};
-    }
-    if (!isBold && !isItalic && !plain) plain = &r;
-  }
-  if (!plain) return std::nullopt;
-  return FontFileMatch{plain->family + (plain->face->style.empty() ? "" : " " + plain->face->style),
-                       plain->face->file};
-}
-
-std::vector<FontCandidate> InstalledFaces() {
-  std::vector<FontCandidate> faces;
-  Pattern pattern(FcPatternCreate());
-  if (!pattern) return faces;
-  FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(
-      FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, FC_INDEX,
-                       static_cast<char*>(nullptr)));
-  if (!objects) return faces;
-  std::unique_ptr<FcFontSet, FontSetDeleter> set(FcFontList(nullptr, pattern.get(), objects.get()));
-  if (!set) return faces;
-  for (int i = 0; i < set->nfont; ++i) {
-    FcPattern* font = set->fonts[i];
-    // Named instances of a variable font share the file of their default instance.
-    if (IntegerOf(font, FC_INDEX, 0) >> 16) continue;
-    FontCandidate candidate;
-    for (int n = 0;; ++n) {
-      std::string family = StringOf(font, FC_FAMILY, n);
-      if (family.empty()) break;
-      candidate.families.push_back(std::move(family));
-    }
-    candidate.style = StringOf(font, FC_STYLE);
-    candidate.weight = IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    candidate.slant = IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN);
-    candidate.width = IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL);
-    candidate.file = StringOf(font, FC_FILE);
-    if (!candidate.families.empty() && !candidate.file.empty())
-      faces.push_back(std::move(candidate));
-  }
-  return faces;
-}
-
 std::optional<FontFileMatch> FindFontFile(std::string_view face, bool bold, bool italic) {
-  const std::vector<FontCandidate> faces = InstalledFaces();
-  return MatchFontFile(faces, face, bold, italic);
+  Pattern pattern(FcPatternCreate());
+  if (!pattern) return std::nullopt;
+  const std::string family(face);
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  // The configuration adds the aliases (metric-compatible families first) and the defaults.
+  if (!FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern)) return std::nullopt;
+  FcDefaultSubstitute(pattern.get());
+  FcResult result = FcResultNoMatch;
+  std::unique_ptr<FcFontSet, FontSetDeleter> sorted(
+      FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+  if (!sorted) return std::nullopt;
+  // Nearest first; bitmap-only faces have no outlines to convert.
+  for (int i = 0; i < sorted->nfont; ++i) {
+    FcPattern* font = sorted->fonts[i];
+    if (!BoolOf(font, FC_OUTLINE, false) || !BoolOf(font, FC_SCALABLE, false)) continue;
+    std::string file = StringOf(font, FC_FILE);
+    if (file.empty()) continue;
+    const std::string style = StringOf(font, FC_STYLE);
+    return FontFileMatch{StringOf(font, FC_FAMILY) + (style.empty() ? "" : " " + style),
+                         std::move(file)};
+  }
+  return std::nullopt;
 }
 
 std::string SystemFaceName() {

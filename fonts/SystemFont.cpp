@@ -221,12 +221,9 @@ bool LoadSystemFont(swf::TagFont& font, swf::TextDefinition& request) {
   if (IsSystemFaceName(name)) name = defaultFace();
   std::string path;
   if (name.find('/') == std::string::npos) {
-    // Listing the installed faces is the costly part of a lookup: once per text.
-    const std::vector<FontCandidate> faces = InstalledFaces();
-    auto match = name.empty() ? std::nullopt
-                              : MatchFontFile(faces, name, request.bold, request.italic);
+    auto match = name.empty() ? std::nullopt : FindFontFile(name, request.bold, request.italic);
     if (!match && !defaultFace().empty() && defaultFace() != name) {
-      match = MatchFontFile(faces, defaultFace(), request.bold, request.italic);
+      match = FindFontFile(defaultFace(), request.bold, request.italic);
     }
     if (!match) return false;
     path = match->file;

@@ -1,81 +1,15 @@
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "fonts/FontLookup.h"
 
 namespace {
 
-using fonts::FontCandidate;
-
-FontCandidate Face(std::vector<std::string> families, std::string style, int weight, int slant,
-                   std::string file, int width = FC_WIDTH_NORMAL) {
-  return {std::move(families), std::move(style), weight, slant, width, std::move(file)};
-}
-
-constexpr int kRegular = FC_WEIGHT_REGULAR;
-constexpr int kBold = FC_WEIGHT_BOLD;
-constexpr int kRoman = FC_SLANT_ROMAN;
-constexpr int kItalic = FC_SLANT_ITALIC;
-
-// A family with a plain, a bold and a bold italic cut, and a longer family that begins with
-// the same name.
-const std::vector<FontCandidate> kFaces = {
-    Face({"Arial Narrow"}, "Regular", kRegular, kRoman, "narrow.ttf", FC_WIDTH_CONDENSED),
-    Face({"Arial"}, "Bold Italic", kBold, kItalic, "arialbi.ttf"),
-    Face({"Arial"}, "Bold", kBold, kRoman, "arialbd.ttf"),
-    Face({"Arial"}, "Regular", kRegular, kRoman, "arial.ttf"),
-    Face({"Arial", "Arial Light"}, "Light", FC_WEIGHT_LIGHT, kRoman, "ariall.ttf"),
-    Face({"Gothic"}, "Bold", kBold, kRoman, "gothicb.ttf"),
-    Face({"Slanted"}, "Oblique", kRegular, FC_SLANT_OBLIQUE, "slanted.ttf"),
-};
-
-struct MatchCase {
-  const char* name;
-  const char* face;
-  bool bold, italic;
-  const char* file;  // null: no match
-  const char* valueName;
-};
-
-class FontLookup_MatchFontFile : public testing::TestWithParam<MatchCase> {};
-
-TEST_P(FontLookup_MatchFontFile, follows_the_matching_rules) {
-  const MatchCase& c = GetParam();
-  const auto match = fonts::MatchFontFile(kFaces, c.face, c.bold, c.italic);
-  if (!c.file) {
-    EXPECT_FALSE(match) << match->file;
-    return;
-  }
-  ASSERT_TRUE(match);
-  EXPECT_EQ(match->file, c.file);
-  if (c.valueName) {
-    EXPECT_EQ(match->valueName, c.valueName);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FontLookup_MatchFontFile,
-    testing::Values(
-        MatchCase{"bold_finds_bold_not_bold_italic", "Arial", true, false, "arialbd.ttf",
-                  "Arial Bold"},
-        MatchCase{"bold_italic", "Arial", true, true, "arialbi.ttf", "Arial Bold Italic"},
-        // the regular cut comes before the light one and the narrow family
-        MatchCase{"plain", "Arial", false, false, "arial.ttf", "Arial Regular"},
-        // no italic cut: the plain face, whose style can be synthesised
-        MatchCase{"italic_falls_back_to_plain", "Arial", false, true, "arial.ttf", nullptr},
-        MatchCase{"case_insensitive_prefix", "aRiAl n", false, false, "narrow.ttf", nullptr},
-        MatchCase{"oblique_counts_as_italic", "Slanted", false, true, "slanted.ttf", nullptr},
-        // only a bold cut: neither exact nor plain
-        MatchCase{"no_plain_variant", "Gothic", false, false, nullptr, nullptr},
-        MatchCase{"unknown_family", "Helvetica", false, false, nullptr, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 const char* kLiberation = "/usr/share/fonts/truetype/liberation2/";
+const char* kCrosextra = "/usr/share/fonts/truetype/crosextra/";
 
 struct InstalledCase {
   const char* name;
@@ -115,13 +49,27 @@ INSTANTIATE_TEST_SUITE_P(
                       "LiberationSerif-Italic.ttf"},
         InstalledCase{"liberation_mono_bold_italic", "LIBERATION MONO", true, true, kLiberation,
                       "LiberationMono-BoldItalic.ttf"},
-        // a prefix of a family name matches, the shortest family first
-        InstalledCase{"prefix", "Liberation", false, false, kLiberation,
-                      "LiberationMono-Regular.ttf"}),
+        // Windows names resolve to the metric-compatible faces through fontconfig's aliases
+        InstalledCase{"arial", "Arial", false, false, kLiberation, "LiberationSans-Regular.ttf"},
+        InstalledCase{"arial_bold", "arial", true, false, kLiberation, "LiberationSans-Bold.ttf"},
+        InstalledCase{"helvetica", "Helvetica", false, false, kLiberation,
+                      "LiberationSans-Regular.ttf"},
+        InstalledCase{"times_new_roman_italic", "Times New Roman", false, true, kLiberation,
+                      "LiberationSerif-Italic.ttf"},
+        InstalledCase{"courier_new_bold_italic", "Courier New", true, true, kLiberation,
+                      "LiberationMono-BoldItalic.ttf"},
+        InstalledCase{"calibri", "Calibri", false, false, kCrosextra, "Carlito-Regular.ttf"},
+        InstalledCase{"cambria_bold", "Cambria", true, false, kCrosextra, "Caladea-Bold.ttf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FontLookup_FindFontFile, unknown_face_is_not_found) {
-  EXPECT_FALSE(fonts::FindFontFile("No Such Face Anywhere", false, false));
+TEST(FontLookup_FindFontFile, unknown_face_gives_the_default_face) {
+  const std::string system = fonts::SystemFaceName();
+  if (system.empty()) GTEST_SKIP() << "fontconfig knows no sans-serif face";
+  const auto unknown = fonts::FindFontFile("No Such Face Anywhere", true, false);
+  const auto fallback = fonts::FindFontFile(system, true, false);
+  ASSERT_TRUE(unknown);
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(unknown->file, fallback->file);
 }
 
 TEST(FontLookup_SystemFaceName, names_an_installed_family) {
