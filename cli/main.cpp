@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/Batch.h"
 #include "cli/EventCommands.h"
 #include "movie/CSwfProcessor.h"
+#include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 
 namespace {
@@ -103,6 +105,20 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
+  }
+
+  // One movie: its warnings name it as batch mode's do.
+  std::string single;
+  if (*info) single = infoPath;
+  if (*copy && !copyBatch.Enabled()) single = copyFiles[0];
+  if (*list) single = listOptions.movie;
+  if (*apply && !applyOptions.batch.Enabled()) single = applyOptions.movie;
+  std::optional<swf::DiagnosticScope> diagnostics;
+  if (!single.empty()) {
+    diagnostics.emplace([&single](std::string_view line) {
+      const std::string text = "tallis: " + single + ": " + std::string(line);
+      std::fwrite(text.data(), 1, text.size(), stderr);
+    });
   }
 
   try {

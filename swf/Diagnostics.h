@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace swf {
@@ -12,6 +13,15 @@ using DiagnosticSink = std::function<void(std::string_view line)>;
 
 // printf-style; the text should end with a line break.
 void Diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A character as diagnostics show it: 'x' when printable, U+000A when not, so a line
+// never carries a raw control character.
+std::string ShownCharacter(char32_t code);
+
+// Control characters (C0, DEL, C1) have no glyph: a text draws them as nothing.
+inline bool IsControlCharacter(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
 
 // While it lives, the current thread's diagnostics go to `sink`; the previous route
 // comes back when it ends.

@@ -38,9 +38,10 @@ int TagEditText::PrepareSave() {
   if (initialText_) {
     TagFont::glyph_info_t info;
     for (char16_t unit : platform::Utf8ToUtf16OrBytes(initialText_)) {
-      if (font_->FindGlyph(unit, 1, info)) continue;
-      const std::string shown = platform::Utf16ToUtf8(std::u16string_view(&unit, 1));
-      Diagnose("ERROR: the character '%s' (%d) doesn't exist in the font named \"%s\".\n",
+      // Line breaks and other control characters are the field's to handle, not glyphs.
+      if (IsControlCharacter(unit) || font_->FindGlyph(unit, 1, info)) continue;
+      const std::string shown = ShownCharacter(unit);
+      Diagnose("ERROR: the character %s (%d) doesn't exist in the font named \"%s\".\n",
                    shown.c_str(), int{unit}, font_->GetName() ? font_->GetName() : "");
     }
   }

@@ -149,8 +149,9 @@ void TagFont::UseGlyphs(const char* selection, uint8_t mark) {
   // Characters are signed bytes: the list is meant for 7-bit text.
   auto use = [&](int code) {
     if (!FindGlyph(static_cast<uint16_t>(code), mark, info)) {
-      Diagnose("ERROR: the character '%c' (%d) doesn't exist in the font named \"%s\".\n", code,
-                   code, name_ ? name_ : "");
+      Diagnose("ERROR: the character %s (%d) doesn't exist in the font named \"%s\".\n",
+               ShownCharacter(static_cast<char32_t>(code & 0xFF)).c_str(), code,
+               name_ ? name_ : "");
     }
   };
   for (const char* p = selection; *p;) {

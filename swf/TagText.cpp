@@ -18,9 +18,7 @@ namespace {
 constexpr int32_t kChunkGlyphs = TextRecordFlag::kGlyphCount;
 
 // A UTF-16 unit as the diagnostics print it: UTF-8, so that non-Latin characters read right.
-std::string Printable(char16_t unit) {
-  return platform::Utf16ToUtf8(std::u16string_view(&unit, 1));
-}
+std::string Printable(char16_t unit) { return ShownCharacter(unit); }
 
 const char* FontName(const TagFont& font) { return font.GetName() ? font.GetName() : ""; }
 
@@ -137,6 +135,12 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
     const auto* entry = records_.GetAs<text_entry_t>(r);
     for (int32_t u = 0; u < entry->length; ++u) {
       const char16_t unit = entry->text[u];
+      // A static text has no line breaks of its own: a control character draws nothing,
+      // rather than the font's first glyph.
+      if (IsControlCharacter(unit)) {
+        --head->glyphCount;
+        continue;
+      }
       TagFont::glyph_info_t info;
       int32_t advance = 0;
       // A space the font has a glyph for is stored like any other glyph, so that the
@@ -146,7 +150,7 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
         advance = info.advance == kNoAdvance ? kNoAdvance
                                              : Saturate(int64_t{height} * info.advance / 1024);
       } else {
-        Diagnose("ERROR: the character '%s' (%d) doesn't exist in the font named \"%s\".\n",
+        Diagnose("ERROR: the character %s (%d) doesn't exist in the font named \"%s\".\n",
                      Printable(unit).c_str(), int{unit}, FontName(font));
         info.listIndex = 0;
         info.glyphNumber = 0;
@@ -155,7 +159,7 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
 
       if (info.empty && info.listIndex < 0) {
         if (advance == kNoAdvance) {
-          Diagnose("ERROR: the character '%s' (%d) doesn't have any advance information in "
+          Diagnose("ERROR: the character %s (%d) doesn't have any advance information in "
                        "font named \"%s\".\n",
                        Printable(unit).c_str(), int{unit}, FontName(font));
           advance = 0;
@@ -172,7 +176,7 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
       }
       if (entry->fixedAdvance != kNoAdvance) advance = entry->fixedAdvance;
       if (advance == kNoAdvance) {
-        Diagnose("ERROR: the character '%s' (%d) doesn't have any advance information (font: "
+        Diagnose("ERROR: the character %s (%d) doesn't have any advance information (font: "
                      "\"%s\").\n",
                      Printable(unit).c_str(), int{unit}, FontName(font));
         advance = 0;

@@ -138,6 +138,25 @@ TEST(Batch_copy, warnings_name_their_movie) {
       << err;
 }
 
+// A single movie's warnings carry the same prefix, whichever command reads it.
+TEST(Single_movie, warnings_name_their_movie) {
+  const auto in = FreshDir("single-warn-in");
+  Bytes cut = testing_support::PlainMovie({0x40, 0x00, 0x88, 0x02, 1, 2, 3});
+  for (int i = 0; i < 4; ++i) cut[4 + i] = static_cast<uint8_t>(cut.size() >> (8 * i));
+  const std::string movie = (in / "cut.swf").string();
+  WriteFile(movie, cut);
+  const std::string rules = (in / "rules.json").string();
+  WriteFile(rules, Bytes{'{', '}'});
+  for (const std::string& command :
+       {"info " + movie, "copy " + movie + " " + (in / "out.swf").string(), "list " + movie,
+        "apply " + movie + " " + rules + " -o " + (in / "out2.swf").string()}) {
+    std::string err;
+    EXPECT_EQ(RunCommand(kCli + " " + command, nullptr, &err), 0) << command << err;
+    EXPECT_EQ(err.find("tallis: " + movie + ": WARNING: tag 10 at offset"), 0u)
+        << command << ": " << err;
+  }
+}
+
 TEST(Batch_copy, one_worker_and_four_write_the_same_bytes) {
   const auto in = FreshDir("batch-jobs-in");
   auto movies = GoodMovies(in);

@@ -34,4 +34,19 @@ TEST(Diagnostics, a_scope_routes_its_threads_lines_and_gives_back_the_previous_r
   EXPECT_EQ(inner, (std::vector<std::string>{"two " + std::string(300, 'x') + "\n"}));
 }
 
+
+TEST(Diagnostics_ShownCharacter, quotes_printable_characters_and_names_the_others) {
+  const struct {
+    char32_t code;
+    const char* shown;
+  } cases[] = {
+      {U'x', "'x'"},          {U'\n', "U+000A"},  {0x7F, "U+007F"},   {0x85, "U+0085"},
+      {0xE9, "'\u00e9'"},     {0x4E2D, "'\u4e2d'"}, {0xD800, "U+D800"},
+      {0x1F600, "'\U0001F600'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(swf::ShownCharacter(c.code), c.shown) << static_cast<unsigned>(c.code);
+  }
+}
+
 }  // namespace

@@ -272,6 +272,16 @@ struct Fonted {
   }
 };
 
+TEST(TagEditText_PrepareSave, line_breaks_are_not_missing_characters) {
+  Fonted f;
+  f.edit->SetUseOutlines(true);
+  f.edit->SetInitialText("H\r\nH\t");
+  f.font->PrepareSave();
+  testing::internal::CaptureStderr();
+  f.edit->PrepareSave();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(TagEditText_PrepareSave, with_outlines_keeps_every_glyph_and_reports_missing_characters) {
   Fonted f;
   EXPECT_TRUE(f.font->Referenced());

@@ -310,6 +310,28 @@ TEST(TagText_glyphs, missing_characters_are_reported_and_drawn_as_glyph_0) {
   EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{0, 140}, {0, 0}, {1, 0}}));
 }
 
+// A line feed or other control character has no glyph and draws nothing.
+TEST(TagText_glyphs, control_characters_draw_nothing_and_are_not_reported) {
+  Movie m;
+  m.NewText()->SetPosition(0, 0);
+  m.text->AddText(u"b\nc\u0001\u0085");
+  testing::internal::CaptureStderr();
+  const DecodedText t = m.Save();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(t.records.size(), 1u);
+  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{0, 140}, {1, 0}}));
+}
+
+TEST(TagText_glyphs, missing_characters_outside_ascii_are_shown_as_themselves) {
+  Movie m;
+  m.NewText()->SetPosition(0, 0);
+  m.text->AddText(u"b\u00e9");
+  testing::internal::CaptureStderr();
+  m.Save();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ERROR: the character '\u00e9' (233) doesn't exist in the font named \"Test Face\".\n");
+}
+
 TEST(TagText_runs, each_string_gets_its_own_style_record) {
   Movie m;
   m.NewText()->SetPosition(40, 300);
