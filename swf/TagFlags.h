@@ -100,4 +100,12 @@ inline constexpr uint8_t kBold = 0b0000'0010;
 inline constexpr uint8_t kWideCodes = 0b0000'0001;
 }  // namespace FontInfoFlag
 
+// DefineBitsLossless and DefineBitsLossless2: the byte after the id that says how the
+// pixels are stored.
+namespace BitmapFormat {
+inline constexpr uint8_t kColorMapped8 = 3;
+inline constexpr uint8_t kRgb15 = 4;  // DefineBitsLossless only
+inline constexpr uint8_t kRgb32 = 5;
+}  // namespace BitmapFormat
+
 }  // namespace swf
