@@ -41,120 +41,11 @@ constexpr int kMaxActionDepth = 64;
 std::string LabelAt(size_t offset) { return "L" + std::to_string(offset); }
 size_t OffsetOf(const ByteReader& reader) { return reader.Base() + reader.Position(); }
 
-// Whether a string of the byte code has a byte above 0x7F, which for a movie before
-// version 6 means a string to convert. Only the string operands are looked at; anything
-// that does not parse cleanly counts as yes, so the full parse decides.
-class EightBitScan {
- public:
-  explicit EightBitScan(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-  bool Found(int tagCode) {
-    pos_ = tagCode == swf::kTagDoInitAction ? sizeof(uint16_t) : 0;  // past the sprite id
-    while (pos_ < bytes_.size()) {
-      const uint8_t code = bytes_[pos_++];
-      if (code < swf::kActionFirstWithLength) continue;
-      if (pos_ + 2 > bytes_.size()) return true;
-      const size_t length = bytes_[pos_] | bytes_[pos_ + 1] << 8;
-      pos_ += 2;
-      end_ = pos_ + length;
-      if (end_ > bytes_.size()) return true;
-      if (Operands(code)) return true;
-      pos_ = end_;  // a nested body follows as ordinary records
-    }
-    return false;
-  }
-
- private:
-  bool Operands(uint8_t code) {
-    switch (code) {
-      case swf::kActionGetURL: return String() || String();
-      case swf::kActionSetTarget: case swf::kActionGoToLabel: return String();
-      case swf::kActionConstantPool: {
-        const size_t count = Number(2);
-        for (size_t i = 0; i < count && !bad_; ++i) {
-          if (String()) return true;
-        }
-        return bad_;
-      }
-      case swf::kActionDefineFunction: {
-        if (String()) return true;
-        const size_t count = Number(2);
-        for (size_t i = 0; i < count && !bad_; ++i) {
-          if (String()) return true;
-        }
-        return bad_;
-      }
-      case swf::kActionDefineFunction2: {
-        if (String()) return true;
-        const size_t count = Number(2);
-        Number(1);
-        Number(2);
-        for (size_t i = 0; i < count && !bad_; ++i) {
-          Number(1);
-          if (String()) return true;
-        }
-        return bad_;
-      }
-      case swf::kActionTry: {
-        const size_t flags = Number(1);
-        Number(6);
-        return (flags & swf::ActionTry::kCatchInRegister) ? bad_ : String();
-      }
-      case swf::kActionPush:
-        while (pos_ < end_ && !bad_) {
-          switch (Number(1)) {
-            case Push::kString: if (String()) return true; break;
-            case Push::kFloat: case Push::kInteger: Number(4); break;
-            case Push::kNull: case Push::kUndefined: break;
-            case Push::kRegister: case Push::kBoolean: case Push::kLookup8: Number(1); break;
-            case Push::kDouble: Number(8); break;
-            case Push::kLookup16: Number(2); break;
-            default: return true;
-          }
-        }
-        return bad_;
-      default:
-        return false;
-    }
-  }
-
-  // Skips a string; true when it has a byte above 0x7F or is not terminated.
-  bool String() {
-    while (pos_ < end_) {
-      const uint8_t b = bytes_[pos_++];
-      if (b == 0) return false;
-      if (b >= 0x80) return true;
-    }
-    return bad_ = true;
-  }
-
-  size_t Number(size_t width) {
-    if (pos_ + width > end_) {
-      bad_ = true;
-      pos_ = end_;
-      return 0;
-    }
-    size_t value = 0;
-    for (size_t i = 0; i < width && i < sizeof(size_t); ++i) value |= size_t{bytes_[pos_ + i]} << (8 * i);
-    pos_ += width;
-    return value;
-  }
-
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
-  bool bad_ = false;
-};
-
-bool HasEightBitStrings(std::span<const uint8_t> body, int tagCode) {
-  return EightBitScan(body).Found(tagCode);
-}
-
 }  // namespace
 
 std::string CSwfProcessor::ModelString(std::string_view bytes) const {
-  // Movies before version 6 hold strings in the authoring machine's code page; the saved
-  // movie is version 6 or later and so UTF-8.
+  // Movies before version 6 hold strings in the authoring machine's code page; the model
+  // holds UTF-8 and writes them back in the saved movie's form.
   if (version < 6) {
     for (const char c : bytes) {
       if (static_cast<uint8_t>(c) >= 0x80) return platform::Cp1252ToUtf8(bytes);
@@ -495,16 +386,17 @@ void CSwfProcessor::ActionParser::ParseBlock(ByteReader& reader, ByteReader& rec
 }
 
 CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, TagRecord& record) {
-  // With no script hook to call and no string to convert, parsing could change nothing:
-  // the tag goes back as it is, which also spares the cost of building its records.
+  // With no script hook to call, parsing could change nothing: the tag goes back as it is,
+  // which also spares the cost of building its records.
   const bool hooked = HookGetUrl || HookGotoFrame || HookSetTarget || HookString ||
                       HookFunctionName || HookParameterName;
   const int code = record.code;
   movie::ByteReader& body = record.body;
-  if (!hooked && (version >= 6 || !HasEightBitStrings(body.Bytes(), code))) {
+  if (!hooked) {
     return KeepRaw(parent, record);
   }
   auto* tag = new swf::TagDoAction(parent);
+  tag->SetReadFromMovie();
   tag->SetLongHeader(record.LongHeaderFor(body.Size()));
   if (code == swf::kTagDoInitAction) tag->SetSpriteId(body.ReadU16());
 

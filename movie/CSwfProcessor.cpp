@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "movie/OldMovies.h"
 #include "platform/OleAuto.h"
 #include "swf/Compression.h"
 #include "swf/Diagnostics.h"
@@ -17,6 +18,24 @@
 #include "swf/TagUnknown.h"
 
 namespace {
+
+// A model string shown in a one-line message: control characters as U+XXXX, and at most
+// about 60 bytes, cut between characters.
+std::string Excerpt(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (out.size() >= 60 && (c & 0xC0) != 0x80) return out + "...";
+    if (c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "U+%04X", c);
+      out += code;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 using swf::Raise;
 
@@ -335,14 +354,38 @@ void CSwfProcessor::ScanExportTable() {
 
 void CSwfProcessor::SaveToData(int compress, swf::Data& out) {
   model_->SetCompress(compress != 0);
-  if (version < 6) version = 6;
-  model_->SetForcedVersion(static_cast<uint8_t>(std::min<uint16_t>(version, 255)));
+  // A movie keeps its version: players run a movie by the rules of its version, and an old
+  // one reads its strings as Windows-1252.
+  const auto saved = static_cast<uint8_t>(std::min<uint16_t>(version, 255));
+  model_->SetKeptVersion(saved < 6 ? saved : 0);
+  model_->SetForcedVersion(saved < 6 ? 0 : saved);
   swf::Rectangle frame;
   frame.Set(xmin, xmax, ymin, ymax);
   model_->SetFrameSize(frame);
   model_->SetFrameRate(static_cast<float>(static_cast<uint32_t>(frameRate)));
+  int result = model_->Save(out);
+  if (result == swf::TagHeader::kNeedsNewerVersion) {
+    // From here on the movie is one of the newer version: what the walk kept as it was is
+    // converted once, and later saves start from there.
+    const uint8_t raised = std::max<uint8_t>(6, model_->NeededVersion());
+    if (model_->UnencodableString().empty()) {
+      swf::Diagnose("WARNING: the movie is raised from version %u to %u: a rebuilt tag needs "
+                    "version %u\n",
+                    unsigned{saved}, unsigned{raised}, unsigned{model_->NeededVersion()});
+    } else {
+      swf::Diagnose("WARNING: the movie is raised from version %u to %u: \"%s\" holds "
+                    "characters that Windows-1252 cannot\n",
+                    unsigned{saved}, unsigned{raised},
+                    Excerpt(model_->UnencodableString()).c_str());
+    }
+    movie::RaiseKeptTags(model_.get());
+    version = raised;
+    model_->SetKeptVersion(0);
+    model_->SetForcedVersion(raised);
+    result = model_->Save(out);
+  }
   // A model that cannot be written is reported rather than saved as an empty movie.
-  if (model_->Save(out) != 0) Raise(swf::kErrCorrupted);
+  if (result != 0) Raise(swf::kErrCorrupted);
 }
 
 int CSwfProcessor::SaveToFile(const char* path, int compress) {

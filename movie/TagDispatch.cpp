@@ -20,10 +20,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessFrameLabel(swf::TagBase* parent,
   if (anchor) body.ReadU8();  // the anchor flag
   const std::string read = (anchor ? "#" : "") + ModelString(stored);
   std::string value = read;
-  const bool substitute = OfferString(HookFrameLabel, value);
-  // A label of an old movie converted to UTF-8 is rewritten even when the host kept it.
-  const bool converted = ModelString(stored) != stored;
-  if ((substitute && value != read) || converted) {
+  if (OfferString(HookFrameLabel, value) && value != read) {
     new swf::TagFrameLabel(parent, value.c_str());
     return TagResult::kRebuilt;
   }
@@ -59,23 +56,17 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessPlaceObject(swf::TagBase* parent,
   if (!(flags & swf::PlaceFlag::kHasName)) return KeepRaw(parent, tag);
   const size_t nameStart = body.Position();
   const std::string_view stored = body.ReadCString();
-  const size_t nameEnd = body.Position();
   if (body.Overrun()) return KeepRaw(parent, tag);
 
-  std::string name = ModelString(stored);
-  const bool converted = name != stored;
-  const bool substitute = OfferString(HookClipName, name);
-  if (!substitute && !converted) return KeepRaw(parent, tag);
-  // The tag stays raw with the new name spliced in; what follows the name is unchanged,
-  // so it counts as kept.
-  const auto before = body.Slice(0, nameStart);
-  const auto after = body.Slice(nameEnd, body.Size());
-  std::vector<uint8_t> spliced(before.begin(), before.end());
-  spliced.insert(spliced.end(), name.begin(), name.end());
-  spliced.push_back(0);
-  spliced.insert(spliced.end(), after.begin(), after.end());
-  auto* raw = new swf::TagUnknown(parent);
-  raw->SetTag(tag.code, spliced, tag.LongHeaderFor(spliced.size()));
+  const std::string read = ModelString(stored);
+  std::string name = read;
+  if (!OfferString(HookClipName, name) || name == read) return KeepRaw(parent, tag);
+  // The tag stays as it was with the new name written in place of the old one at save, in
+  // the form of the saved movie's version; what follows the name is unchanged, so it counts
+  // as kept.
+  auto* spliced = new swf::TagSpliced(parent);
+  spliced->SetTag(tag.code, body.Bytes(), tag.longForm);
+  spliced->SetSplice(nameStart, name.c_str());
   return TagResult::kKept;
 }
 

@@ -140,22 +140,38 @@ std::string Cp1252ToUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The Windows-1252 byte of `c`, or -1 when the page has none.
+int Cp1252Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (size_t k = 0; k < kCp1252High.size(); ++k) {
+    if (kCp1252High[k] == c) return static_cast<int>(0x80 + k);
+  }
+  return -1;
+}
+
+}  // namespace
+
 std::string Utf16ToCp1252(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char16_t c : text) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    char mapped = '?';
-    for (size_t k = 0; k < kCp1252High.size(); ++k) {
-      if (kCp1252High[k] == c) {
-        mapped = static_cast<char>(0x80 + k);
-        break;
-      }
-    }
-    out += mapped;
+    const int mapped = Cp1252Byte(c);
+    out += static_cast<char>(mapped < 0 ? '?' : mapped);
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp1252Exact(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const int32_t c = DecodeUtf8(text, i);
+    if (c < 0) return std::nullopt;
+    const int mapped = Cp1252Byte(static_cast<char32_t>(c));
+    if (mapped < 0) return std::nullopt;
+    out += static_cast<char>(mapped);
   }
   return out;
 }

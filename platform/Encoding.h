@@ -34,4 +34,8 @@ std::string Cp1252ToUtf8(std::string_view text);
 // UTF-16 to Windows-1252; characters without a mapping become '?'.
 std::string Utf16ToCp1252(std::u16string_view text);
 
+// Well-formed UTF-8 to Windows-1252 without loss: empty when a character has no byte there
+// or the text is not UTF-8. The inverse of Cp1252ToUtf8.
+std::optional<std::string> Utf8ToCp1252Exact(std::string_view text);
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/Encoding.h"
 #include "swf/Errors.h"
+#include "swf/StringForm.h"
 
 namespace swf {
 
@@ -71,15 +72,10 @@ void Data::AppendCString(const char* text) {
     AppendByte(0);
     return;
   }
-  // Model strings are in the system code page, which is UTF-8 here: a well-formed string
-  // converts to itself, and one that cannot be converted is written as it stands.
-  const std::string_view view(text);
-  if (auto wide = platform::Utf8ToUtf16(view)) {
-    const std::string utf8 = platform::Utf16ToUtf8(*wide);
-    AppendBytes(utf8.data(), utf8.size());
-  } else {
-    AppendBytes(view.data(), view.size());
-  }
+  // Model strings are in the system code page, which is UTF-8 here; they are written in
+  // the form the movie's version reads.
+  const std::string bytes = EncodeModelString(text);
+  AppendBytes(bytes.data(), bytes.size());
   AppendByte(0);
 }
 

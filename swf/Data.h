@@ -18,8 +18,8 @@ class Data : public MemoryManager {
   void AppendU16(uint16_t value);  // little-endian
   void AppendU32(uint32_t value);  // little-endian
   void AppendBytes(const void* source, size_t length);
-  // A model string (system code page) written as UTF-8 with a terminating zero; null writes
-  // a single zero byte.
+  // A model string (system code page) written in the current StringForm with a terminating
+  // zero; null writes a single zero byte.
   void AppendCString(const char* text);
   void AppendData(const Data& other);
   void AlignToByte();

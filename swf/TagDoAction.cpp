@@ -17,6 +17,7 @@ int TagDoAction::Save(Data& data) {
 }
 
 int TagDoAction::PrepareSave() {
+  if (readFromMovie_) return 0;
   if (init_) RaiseVersion(6);
   RaiseVersion(ActionListVersion(actions_));
   return 0;

@@ -15,7 +15,8 @@ class TagDoAction : public TagBase {
   // Writes the list with recomputed lengths and branch distances. Returns 0; throws
   // error 6 when a record cannot be written (see Action::Save), leaving `data` as it was.
   int Save(Data& data) override;
-  // Raises the version to what the records need, and to 6 for a DoInitAction.
+  // Raises the version to what the records need, and to 6 for a DoInitAction, unless the
+  // records were read from a movie, which ran them at its own version.
   int PrepareSave() override;
 
   // Stores a deep copy of `action` (the tag owns it) and returns the copy.
@@ -28,6 +29,8 @@ class TagDoAction : public TagBase {
   void SetSpriteId(uint16_t id) { spriteId_ = id, init_ = true; }
   uint16_t SpriteId() const { return spriteId_; }
   bool IsInitAction() const { return init_; }
+  // The records came from a movie (whose version the saved movie keeps).
+  void SetReadFromMovie() { readFromMovie_ = true; }
   // Keeps a long record header for a short body, as the movie had it.
   void SetLongHeader(bool longHeader) { longHeader_ = longHeader; }
 
@@ -35,6 +38,7 @@ class TagDoAction : public TagBase {
   uint16_t spriteId_ = 0;
   bool init_ = false;
   bool longHeader_ = false;
+  bool readFromMovie_ = false;
   Vectors actions_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
+#include "swf/StringForm.h"
 #include "swf/TagFlags.h"
 
 namespace swf {
@@ -235,9 +236,10 @@ int TagFont::PrepareSaveFinal() {
 }
 
 void TagFont::AppendName(Data& data) const {
-  const size_t length = name_ ? std::min<size_t>(std::strlen(name_), 255) : 0;
+  const std::string name = name_ ? EncodeModelString(name_) : std::string();
+  const size_t length = std::min<size_t>(name.size(), 255);
   data.AppendByte(static_cast<uint8_t>(length));
-  data.AppendBytes(name_, length);
+  data.AppendBytes(name.data(), length);
 }
 
 void TagFont::AppendCodes(Data& data) const {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "swf/Compression.h"
+#include "swf/StringForm.h"
 
 namespace swf {
 
@@ -14,7 +15,9 @@ void TagHeader::RaiseVersion(uint8_t version) {
   if (version > minimumVersion_) minimumVersion_ = version;
 }
 
-uint8_t TagHeader::Version() { return forcedVersion_ ? forcedVersion_ : minimumVersion_; }
+uint8_t TagHeader::Version() {
+  return forcedVersion_ && !keptVersion_ ? forcedVersion_ : minimumVersion_;
+}
 
 void TagHeader::SetFrameSize(const Rectangle& rect) {
   const auto width = std::llabs(int64_t{rect.xmax} - rect.xmin);
@@ -24,6 +27,7 @@ void TagHeader::SetFrameSize(const Rectangle& rect) {
 }
 
 int TagHeader::Save(Data& data) {
+  if (keptVersion_ != 0) return SaveAtKeptVersion(data);
   if (forcedVersion_ == 0) {
     minimumVersion_ = compress_ ? 6 : 1;
   } else {
@@ -40,9 +44,44 @@ int TagHeader::Save(Data& data) {
     if (int result = PrepareSaveFinal()) return result;
   }
 
-  // The movie header and the tags go into one buffer; the frame count, known only once the
-  // tags are written, is patched in at the end of the header.
   Data body;
+  if (int result = SaveBody(body)) return result;
+  if ((forcedVersion_ && minimumVersion_ > forcedVersion_)) return 1;
+  return WriteFile(body, data);
+}
+
+int TagHeader::SaveAtKeptVersion(Data& data) {
+  neededVersion_ = 0;
+  unencodable_.clear();
+  // Below 6 the version stays the movie's own: it played that way with every tag it had,
+  // and the strings' form is the same. Only a tag that needs 6 or later moves it.
+  minimumVersion_ = keptVersion_;
+  if (int result = PrepareSave()) return result;
+  if (minimumVersion_ <= 5) {
+    minimumVersion_ = keptVersion_;
+    if (int result = PrepareSaveFinal()) return result;
+  }
+  if (minimumVersion_ > 5) {
+    neededVersion_ = minimumVersion_;
+    return kNeedsNewerVersion;
+  }
+  minimumVersion_ = keptVersion_;
+  Data body;
+  {
+    StringFormScope scope(StringForm::kWindows1252);
+    if (int result = SaveBody(body)) return result;
+    if (scope.Lossy()) {
+      neededVersion_ = 6;
+      unencodable_ = scope.FirstLossy();
+      return kNeedsNewerVersion;
+    }
+  }
+  return WriteFile(body, data);
+}
+
+int TagHeader::SaveBody(Data& body) {
+  // The frame count, known only once the tags are written, is patched in at the end of the
+  // header.
   frameRect_.Save(body);
   body.AlignToByte();
   // 8.8 fixed point; a rate outside what the field holds is clamped, not wrapped.
@@ -53,13 +92,15 @@ int TagHeader::Save(Data& data) {
 
   SetFrameCount(0);
   if (int result = SaveChildren(body)) return result;
-
-  if ((forcedVersion_ && minimumVersion_ > forcedVersion_) || !Children()) return 1;
+  if (!Children()) return 1;
 
   CloseTimeline(body);
   body.AlignToByte();
   body.PatchU16(frameCountAt, SavedFrameCount());
+  return 0;
+}
 
+int TagHeader::WriteFile(Data& body, Data& data) {
   const uint64_t total = uint64_t{body.ByteSize()} + 8;
   if (total > UINT32_MAX) return 1;
   const auto length = static_cast<uint32_t>(total);

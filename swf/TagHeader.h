@@ -2,6 +2,8 @@
 // rectangle, rate and count, and its children, optionally zlib-compressed.
 #pragma once
 
+#include <string>
+
 #include "swf/Rectangle.h"
 #include "swf/TagBase.h"
 
@@ -16,12 +18,22 @@ class TagHeader : public TagBase {
   // (version conflict, no tags, compression failure), else the first failing child's result.
   // Nothing is appended to `data` on failure.
   int Save(Data& data) override;
+  // Save's result when the kept version cannot hold the movie (see SetKeptVersion).
+  static constexpr int kNeedsNewerVersion = 2;
   void RaiseVersion(uint8_t version) override;
   uint8_t Version() override;
 
   void SetForcedVersion(uint8_t version) { forcedVersion_ = version; }
   uint8_t ForcedVersion() const { return forcedVersion_; }
   uint8_t MinimumVersion() const { return minimumVersion_; }
+  // An old movie's version (1..5; 0: none), which Save keeps, writing the model's strings
+  // in Windows-1252 as such movies hold them, in either file form; tags that ask for a
+  // version up to 5 do not move it. When a tag needs version 6 or later, or a string holds a character Windows-1252 lacks, Save writes nothing and
+  // returns kNeedsNewerVersion; NeededVersion and UnencodableString then say why.
+  void SetKeptVersion(uint8_t version) { keptVersion_ = version <= 5 ? version : 0; }
+  uint8_t KeptVersion() const { return keptVersion_; }
+  uint8_t NeededVersion() const { return neededVersion_; }
+  const std::string& UnencodableString() const { return unencodable_; }
   void SetCompress(bool compress) { compress_ = compress ? 1 : 0; }
   bool Compress() const { return compress_ != 0; }
   void SetFrameRate(float rate) { frameRate_ = rate; }
@@ -35,7 +47,16 @@ class TagHeader : public TagBase {
   uint16_t IdCounter() const { return idCounter_; }
 
  private:
+  int SaveAtKeptVersion(Data& data);
+  // The frame rectangle, rate and count and the tags, timeline closed.
+  int SaveBody(Data& body);
+  // The file header and `body`, compressed or not, into `data`.
+  int WriteFile(Data& body, Data& data);
+
   uint8_t forcedVersion_ = 0;
+  uint8_t keptVersion_ = 0;
+  uint8_t neededVersion_ = 0;
+  std::string unencodable_;
   uint8_t minimumVersion_ = 0;
   Rectangle frameRect_{0, 2000, 0, 2000};
   float frameRate_ = 30.0f;

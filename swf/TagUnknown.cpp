@@ -29,6 +29,27 @@ bool TagUnknown::Identifies(int code, uint16_t id) {
   return body_ && size_ >= 2 && code == code_ && (body_[0] | body_[1] << 8) == id;
 }
 
+void TagSpliced::SetSplice(size_t at, const char* text) {
+  at_ = at;
+  ReplaceString(text_, text);
+}
+
+int TagSpliced::Save(Data& data) {
+  const uint8_t* body = Body();
+  if (!body || Code() < 0 || BodySize() < 0 || at_ >= static_cast<size_t>(BodySize())) return 1;
+  const auto size = static_cast<size_t>(BodySize());
+  const void* zero = std::memchr(body + at_, 0, size - at_);
+  if (!zero) return 1;
+  const size_t after = static_cast<size_t>(static_cast<const uint8_t*>(zero) - body) + 1;
+  Data spliced;
+  spliced.AppendBytes(body, at_);
+  spliced.AppendCString(text_);
+  spliced.AppendBytes(body + after, size - after);
+  WriteTagHeader(data, Code(), spliced.ByteSize(), LongHeader());
+  data.AppendData(spliced);
+  return 0;
+}
+
 void TagChunk::SetData(std::span<const uint8_t> records) {
   if (records.size() > INT32_MAX) Raise(kErrOutOfMemory);
   auto* copy = static_cast<uint8_t*>(AllocateBlock(records.size() + 1, "unk"));

@@ -34,6 +34,25 @@ class TagUnknown : public TagBase {
   bool longHeader_ = false;
 };
 
+// A tag kept as it was but for one string of its body, replaced at save by a model string,
+// which is written in the form the saved movie's version reads (a clip's new name).
+class TagSpliced : public TagUnknown {
+ public:
+  explicit TagSpliced(TagBase* parent) : TagUnknown(parent) {}
+
+  // The zero-terminated string at `at` of the body gives way to `text`.
+  void SetSplice(size_t at, const char* text);
+  // Fails (1, nothing written) when the body holds no terminated string at the offset.
+  int Save(Data& data) override;
+
+  size_t SpliceOffset() const { return at_; }
+  const char* SplicedText() const { return text_; }
+
+ private:
+  size_t at_ = 0;
+  char* text_ = nullptr;
+};
+
 // One or more complete tag records, headers included, exactly as they stood in the file.
 class TagChunk : public TagBase {
  public:

@@ -233,13 +233,13 @@ TEST(CTallis_header, frame_rate_drops_the_fraction_and_saves_whole) {
   EXPECT_EQ(bytes[18], 0x0C);
 }
 
-TEST(CTallis_header, saving_raises_version_below_six) {
+TEST(CTallis_header, saving_keeps_a_version_below_six) {
   const auto tallis = NewTallis();
   ASSERT_EQ(tallis->load(MovieFile("v4.swf", 4).Get()), S_OK);
   EXPECT_EQ(Get(tallis.Get(), DISPID_TALLIS_VER), 4);
   Variant saved;
   ASSERT_EQ(tallis->save2(VARIANT_TRUE, saved.Ptr()), S_OK);
-  EXPECT_EQ(Get(tallis.Get(), DISPID_TALLIS_VER), 6);
+  EXPECT_EQ(Get(tallis.Get(), DISPID_TALLIS_VER), 4);
 }
 
 TEST(CTallis_load, failures_report_the_message_and_drop_the_old_movie) {

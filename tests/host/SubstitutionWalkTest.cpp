@@ -594,15 +594,19 @@ TEST(SubstitutionWalk_strings, old_movies_strings_are_read_as_windows_1252) {
     EXPECT_EQ(r.seen, (std::vector<std::string>{"string café", "string café noir",
                                                 "url http://x.example/über _blank",
                                                 "label été", "clip naïve"}));
+    // Saved at the movie's own version, so in the movie's own encoding.
     ASSERT_GT(r.saved.size(), 3u);
-    EXPECT_EQ(r.saved[3], 6);
+    EXPECT_EQ(r.saved[3], c.version);
+    const auto encoded = [&](const std::string& utf8) {
+      return c.version < 6 ? platform::Utf8ToCp1252Exact(utf8).value() : utf8;
+    };
     const auto tags = MovieTagRecords(r.saved);
     EXPECT_EQ(action_test::ReadActions(FirstBody(tags, swf::kTagDoAction)),
-              "Push(str 'café');Push(str 'crème brûlée');"
-              "GetURL('http://x.example/über','_blank')");
-    EXPECT_EQ(FirstBody(tags, swf::kTagFrameLabel), Str("été"));
+              encoded("Push(str 'café');Push(str 'crème brûlée');"
+                      "GetURL('http://x.example/über','_blank')"));
+    EXPECT_EQ(FirstBody(tags, swf::kTagFrameLabel), Str(encoded("été")));
     EXPECT_EQ(FirstBody(tags, swf::kTagPlaceObject2),
-              Cat({U8(0x22), U16(1), U16(1), Str("naïve")}));
+              Cat({U8(0x22), U16(1), U16(1), Str(encoded("naïve"))}));
   }
 }
 

@@ -450,7 +450,7 @@ TEST(Save, built_timelines_are_closed_with_show_frame_and_end) {
   }
 }
 
-TEST(Save, version_raised_to_6_frame_moved_to_origin_rate_whole) {
+TEST(Save, version_kept_frame_moved_to_origin_rate_whole) {
   // Header rect (-100, 300, 50, 250) needs 10-bit fields.
   Bytes movie = {'F', 'W', 'S', 4, 0, 0, 0, 0};
   swf::Data rect;
@@ -462,8 +462,8 @@ TEST(Save, version_raised_to_6_frame_moved_to_origin_rate_whole) {
   CSwfProcessor p;
   ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
   const Bytes out = p.SaveToMemory(0);
-  EXPECT_EQ(p.version, 6);
-  EXPECT_EQ(out[3], 6);
+  EXPECT_EQ(p.version, 4);
+  EXPECT_EQ(out[3], 4);
   movie::ByteReader reader(out);
   reader.Seek(8);
   const auto frame = reader.ReadRect();

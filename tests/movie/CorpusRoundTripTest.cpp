@@ -60,21 +60,31 @@ std::vector<Record> Records(const Bytes& movie, bool normaliseSprites) {
   return Normalised(testing_support::MovieTagRecords(movie), normaliseSprites);
 }
 
-TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
+// How the script hooks answer: keep every item, or substitute each by itself (which
+// rebuilds every script, label and clip name from the model).
+enum class Answer { kKeep, kSameValue };
+
+int32_t KeepUrl(CString&, CString&, void*) { return 0; }
+int32_t Keep(CString&, void*) { return 0; }
+int32_t SameUrl(CString&, CString&, void*) { return 1; }
+int32_t Same(CString&, void*) { return 1; }
+
+void RoundTripCorpus(Answer answer) {
   const auto movies = testing_support::CorpusMovies();
   if (movies.empty()) GTEST_SKIP() << "corpus not present";
 
   std::map<std::string, int> failures;  // reason -> count
   int loaded = 0;
   int exact = 0;
-  int converted = 0;
+  int old = 0;
   for (const auto& path : movies) {
     const Bytes file = testing_support::ReadFile(path);
     CSwfProcessor p;
-    // Hooks that keep every item: scripts are parsed and rewritten, not copied.
-    p.HookGetUrl = [](CString&, CString&, void*) -> int32_t { return 0; };
-    p.HookString = [](CString&, void*) -> int32_t { return 0; };
-    p.HookFrameLabel = p.HookClipName = p.HookString;
+    // Scripts are parsed and rewritten, not copied.
+    const bool same = answer == Answer::kSameValue;
+    p.HookGetUrl = same ? SameUrl : KeepUrl;
+    p.HookString = p.HookGotoFrame = p.HookSetTarget = p.HookFunctionName =
+        p.HookParameterName = p.HookFrameLabel = p.HookClipName = same ? Same : Keep;
     try {
       if (p.LoadMovieFromMemory(file, 0) != 1) {
         ++failures["short file (not walked)"];
@@ -92,34 +102,33 @@ TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) {
       ADD_FAILURE() << path << ": save failed: " << e.what();
       continue;
     }
+    // Every movie keeps its version; those below 6 keep their Windows-1252 strings.
+    if (file.size() > 3 && saved.size() > 3 && saved[3] != file[3]) {
+      ADD_FAILURE() << path << ": version " << int(file[3]) << " saved as " << int(saved[3]);
+    }
+    if (file.size() > 3 && file[3] < 6) ++old;
     // A movie that came without End (or a last ShowFrame) is written without them too.
     const auto expected = Records(testing_support::Decompress(file), true);
     const auto out = Records(testing_support::Decompress(saved), false);
-    bool same = out.size() == expected.size();
-    bool onlyStrings = same;
-    for (size_t i = 0; i < out.size() && i < expected.size(); ++i) {
-      if (out[i].bytes == expected[i].bytes) continue;
-      same = false;
-      // Records that carry strings the walk reads (scripts, labels, clip names).
-      const int c = out[i].code;
-      if (c != swf::kTagDoAction && c != swf::kTagDoInitAction && c != swf::kTagFrameLabel &&
-          c != swf::kTagPlaceObject2 && c != swf::kTagPlaceObject3 && c != swf::kTagDefineSprite) {
-        onlyStrings = false;
-      }
+    bool identical = out.size() == expected.size();
+    for (size_t i = 0; i < out.size() && i < expected.size() && identical; ++i) {
+      identical = out[i].bytes == expected[i].bytes;
     }
-    if (same) {
+    if (identical) {
       ++exact;
-    } else if (onlyStrings && file[3] < 6) {
-      // Strings of movies before version 6 are converted from Windows-1252 to UTF-8.
-      ++converted;
     } else {
       ADD_FAILURE() << path << ": tag records differ after a round trip";
     }
   }
-  std::printf("corpus: %zu movies, %d loaded, %d round-trip exactly, %d differ only by strings "
-              "converted from Windows-1252\n",
-              movies.size(), loaded, exact, converted);
+  std::printf("corpus: %zu movies, %d loaded (%d below version 6), %d round-trip exactly\n",
+              movies.size(), loaded, old, exact);
   for (const auto& [reason, count] : failures) std::printf("  not loaded: %s: %d\n", reason.c_str(), count);
+}
+
+TEST(CorpusRoundTrip, tag_records_survive_a_load_and_save) { RoundTripCorpus(Answer::kKeep); }
+
+TEST(CorpusRoundTrip, tag_records_survive_every_string_substituted_by_itself) {
+  RoundTripCorpus(Answer::kSameValue);
 }
 
 }  // namespace

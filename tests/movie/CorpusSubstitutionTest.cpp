@@ -182,6 +182,10 @@ TEST(CorpusSubstitution, lengthened_strings_keep_every_instruction_and_target) {
     total.labels += counts.labels;
 
     const Bytes input = testing_support::Decompress(file);
+    // Old movies keep their version and their scripts' Windows-1252 strings.
+    if (old) {
+      EXPECT_EQ(saved[3], input[3]);
+    }
     const auto inputTags = MovieTags(input);
     const auto savedTags = MovieTags(saved);
     const auto in = Scripts(inputTags);
@@ -209,7 +213,6 @@ TEST(CorpusSubstitution, lengthened_strings_keep_every_instruction_and_target) {
         expected = Read(withEnd, nullptr);
         if (expected) noEnd = true, fault = "no End record";
       }
-      if (expected && old) expected = platform::Cp1252ToUtf8(*expected);
       if (!kinds[i]) {
         ++verbatim[expected && !noEnd ? "readable by the test reader" : fault];
         EXPECT_TRUE(std::equal(in[i].body.begin(), in[i].body.end(), out[i].body.begin(),
@@ -221,7 +224,7 @@ TEST(CorpusSubstitution, lengthened_strings_keep_every_instruction_and_target) {
       if (!expected) continue;
       if (!noEnd) ++rewritten;
       std::string fault2;
-      const auto actual = Read(out[i].body, &fault2);
+      auto actual = Read(out[i].body, &fault2);
       if (!actual) {
         ADD_FAILURE() << "script " << i << " unreadable after saving: " << fault2;
         continue;

@@ -1,0 +1,30 @@
+#include "swf/StringForm.h"
+
+#include "platform/Encoding.h"
+
+namespace swf {
+namespace {
+
+thread_local StringFormScope* current = nullptr;
+
+}  // namespace
+
+StringFormScope::StringFormScope(StringForm form) : form_(form), outer_(current) {
+  current = this;
+}
+
+StringFormScope::~StringFormScope() { current = outer_; }
+
+std::string EncodeModelString(std::string_view text) {
+  const auto wide = platform::Utf8ToUtf16(text);
+  if (!wide) return std::string(text);
+  if (!current || current->form_ == StringForm::kUtf8) return platform::Utf16ToUtf8(*wide);
+  if (auto bytes = platform::Utf8ToCp1252Exact(text)) return *bytes;
+  if (!current->lossy_) {
+    current->lossy_ = true;
+    current->firstLossy_ = std::string(text);
+  }
+  return platform::Utf16ToCp1252(*wide);
+}
+
+}  // namespace swf
