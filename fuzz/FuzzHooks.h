@@ -21,9 +21,10 @@ constexpr char kFixedFont[] = "DejaVu Sans";
 constexpr char kMoreText[] = " fuzz \xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
 
 // Lengthening every string moves every record after it, which exercises the rewriting of
-// lengths, body sizes and branch distances.
+// lengths, body sizes and branch distances; the Greek letter, which Windows-1252 lacks,
+// raises movies below version 6 to 6, which converts every tag they kept.
 inline int32_t Answer(CString& value, void*) {
-  value = (value.str() + "-fuzz").c_str();
+  value = (value.str() + "-fuzz\xCE\xA9").c_str();
   return 1;
 }
 

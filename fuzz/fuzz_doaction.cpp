@@ -1,12 +1,14 @@
 // Walks arbitrary bytes as the body of one DoAction tag, in a minimal movie built around
 // them, with every hook answering (each string lengthened), and saves the result. Reaches
 // the action parser and the rewriting of scripts without the fuzzer having to find a valid
-// movie header and tag record first.
+// movie header and tag record first. The same bytes go through the conversion of an old
+// movie's kept tags to version 6, as byte code and as the body of each tag it converts.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "fuzz/FuzzHooks.h"
+#include "movie/OldMovies.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Data.h"
 #include "swf/Errors.h"
@@ -47,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const swf::Error&) {
       // Any of the system's errors is a fine answer to bad byte code.
     }
+  }
+  const std::span<const uint8_t> bytes(data, size);
+  movie::RaiseActions(bytes);
+  for (const int code : {swf::kTagFrameLabel, swf::kTagPlaceObject2, swf::kTagDefineEditText,
+                         swf::kTagDoInitAction, swf::kTagDefineButton, swf::kTagDefineButton2,
+                         swf::kTagExportAssets, swf::kTagImportAssets, swf::kTagDefineFont2,
+                         swf::kTagDefineFontInfo, swf::kTagDefineSprite}) {
+    movie::RaiseTagBody(code, bytes);
   }
   return 0;
 }
