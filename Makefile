@@ -53,8 +53,8 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS; the movie target is
-# seeded from the shared corpus when present, the image targets from tests/data/gif. New
-# crashes land in fuzz/artifacts/.
+# seeded from the shared corpus when present, the image targets from tests/data. New crashes
+# land in fuzz/artifacts/.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTALLIS_FUZZ=ON -DTALLIS_TESTS=OFF -DTALLIS_BENCH=OFF
@@ -63,7 +63,8 @@ fuzz: deps
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p fuzz/corpus-$$t; \
 	  seeds=""; [ $$t = fuzz_movie ] && [ -d "$(CORPUS)" ] && seeds="$(CORPUS)"; \
-	  case $$t in fuzz_gif|fuzz_images) seeds=tests/data/gif;; esac; \
+	  case $$t in fuzz_gif) seeds=tests/data/gif;; \
+	    fuzz_images) seeds="tests/data/gif tests/data/images";; esac; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/fuzz/$$t fuzz/corpus-$$t $$seeds -max_total_time=$(FUZZ_SECONDS) \
 	    -timeout=10 -rss_limit_mb=2048 -max_len=1048576 -print_final_stats=1 \

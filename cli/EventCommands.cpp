@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -30,7 +31,9 @@ event's values (a string ending in * matches by prefix; a rule naming none
 matches every event) and a "set" object with the properties to change. The
 first matching rule sets NeedSub to 1 (where the proxy has one) and then puts
 its "set" values, so a rule may still set NeedSub itself. When any OnSubText
-or OnSubEditText rule is present, OnBeforeSubText is answered 1.
+or OnSubEditText rule is present, OnBeforeSubText is answered 1. The "image"
+and "Mask" files an OnSubImage rule sets (JPEG, PNG or GIF) are taken relative
+to the rules file's folder unless their paths are absolute.
 
 )";
 
@@ -102,6 +105,18 @@ std::string LastError(HRESULT hr) {
   return buffer;
 }
 
+// The files a bitmap rule names, found from the rules file's folder: a rules file and its
+// pictures travel together.
+void ResolveImagePaths(const std::string& rulesPath, const std::string& event,
+                       const std::string& name, RuleValue& value) {
+  if (event != "OnSubImage" || (name != "image" && name != "Mask")) return;
+  auto* text = std::get_if<std::string>(&value);
+  if (!text || text->empty()) return;
+  const std::filesystem::path file(*text);
+  if (file.is_absolute()) return;
+  *text = (std::filesystem::path(rulesPath).parent_path() / file).string();
+}
+
 std::string ReadRules(const std::string& path, SubstitutionRules& rules) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open the rules file";
@@ -140,6 +155,7 @@ std::string ReadRules(const std::string& path, SubstitutionRules& rules) {
             if (auto problem = convert(event, setName, setValue, v); !problem.empty()) {
               return problem;
             }
+            ResolveImagePaths(path, event, setName, v);
             rule.set.emplace_back(setName, std::move(v));
           }
           continue;

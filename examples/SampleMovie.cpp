@@ -23,6 +23,7 @@
 #include "swf/TagEditText.h"
 #include "swf/TagFont.h"
 #include "swf/TagHeader.h"
+#include "swf/TagImage.h"
 #include "swf/TagSprite.h"
 #include "swf/TagText.h"
 #include "swf/TagUnknown.h"
@@ -149,6 +150,70 @@ void AddScript(swf::TagHeader& header) {
   add(std::make_unique<swf::ActionLabel>(&header, "done"));
 }
 
+constexpr int32_t kLogoSide = 48;  // pixels
+constexpr int32_t kTwipsPerPixel = 20;
+
+// A 48 x 48 logo: a gold disc with a blue ring on a transparent ground, as premultiplied
+// 32-bit pixels, kept by the movie as its smallest lossless form.
+void AddLogoBitmap(swf::TagHeader& header, uint16_t id) {
+  auto* logo = new swf::TagImage(&header);
+  logo->SetId(id);
+  auto* pixels = static_cast<uint8_t*>(
+      logo->AllocateBlock(size_t{kLogoSide} * kLogoSide * swf::TagImage::kPixelBytes, "logo"));
+  for (int32_t y = 0; y < kLogoSide; ++y) {
+    for (int32_t x = 0; x < kLogoSide; ++x) {
+      const int32_t dx = 2 * x + 1 - kLogoSide, dy = 2 * y + 1 - kLogoSide;
+      const int32_t d2 = dx * dx + dy * dy;  // in quarter pixels
+      uint8_t* p = pixels + (size_t(y) * kLogoSide + x) * swf::TagImage::kPixelBytes;
+      if (d2 > 46 * 46) {
+        p[0] = p[1] = p[2] = p[3] = 0;
+      } else if (d2 > 36 * 36) {
+        p[0] = 0xFF, p[1] = 0x1E, p[2] = 0x5A, p[3] = 0xA8;
+      } else {
+        p[0] = 0xFF, p[1] = 0xFF, p[2] = 0xD5, p[3] = 0x4F;
+      }
+    }
+  }
+  logo->SetFormat(swf::TagImage::kFormatLossless);
+  logo->SetImage(kLogoSide, kLogoSide, pixels, true);
+}
+
+// DefineShape body: a square of the logo's size at (x, y) twips filled with bitmap
+// `bitmapId`, one pixel to 20 twips.
+std::vector<uint8_t> BitmapSquare(uint16_t id, uint16_t bitmapId, int32_t x, int32_t y) {
+  const int32_t side = kLogoSide * kTwipsPerPixel;
+  swf::Data d;
+  d.AppendU16(id);
+  swf::Rectangle bounds;
+  bounds.Set(x, x + side, y, y + side);
+  bounds.Save(d);
+  d.AlignToByte();
+  d.AppendByte(1);     // fill styles
+  d.AppendByte(0x41);  // clipped bitmap
+  d.AppendU16(bitmapId);
+  swf::Matrix{.scaleX = kTwipsPerPixel, .scaleY = kTwipsPerPixel, .translateX = x,
+              .translateY = y}
+      .Save(d);
+  d.AlignToByte();
+  d.AppendByte(0);     // line styles
+  d.AppendBits(1, 4);  // fill index bits
+  d.AppendBits(0, 4);  // line index bits
+  const unsigned n = std::max(swf::SignedBitSize(x), swf::SignedBitSize(y));
+  d.AppendBits(0, 1);
+  d.AppendBits(0b00101, 5);  // new styles, line, fill1, fill0, move
+  d.AppendBits(n, 5);
+  d.AppendBits(static_cast<uint32_t>(x), n);
+  d.AppendBits(static_cast<uint32_t>(y), n);
+  d.AppendBits(1, 1);  // fill style 1
+  AppendStraightEdge(d, side, 0);
+  AppendStraightEdge(d, 0, side);
+  AppendStraightEdge(d, -side, 0);
+  AppendStraightEdge(d, 0, -side);
+  d.AppendBits(0, 6);  // end of shape
+  const auto bytes = d.Bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
 // A headline drawn as static text and an offer line in a read-only edit field, both in the
 // pixel font; the texts' own coordinates start at their top left corner.
 void AddTexts(swf::TagHeader& header) {
@@ -205,6 +270,10 @@ std::vector<uint8_t> BuildSampleMovie(bool compress) {
   (new swf::TagUnknown(&header))
       ->SetTag(swf::kTagPlaceObject2, PlaceNamed(4, 3, 8600, 5600, "panel"));
   AddTexts(header);
+  // The logo in the blue rectangle's top right corner.
+  AddLogoBitmap(header, 8);
+  (new swf::TagUnknown(&header))->SetTag(swf::kTagDefineShape, BitmapSquare(9, 8, 8800, 1200));
+  (new swf::TagUnknown(&header))->SetTag(swf::kTagPlaceObject2, PlaceAtDepth(9, 6));
   new swf::TagFrameLabel(&header, "start");
   AddScript(header);
   new swf::TagShowFrame(&header);

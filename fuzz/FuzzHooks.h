@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "movie/CSwfProcessor.h"
 
@@ -69,8 +70,20 @@ inline int32_t Answer(uint16_t*, CString& fontName, CString& fontChars, int32_t*
   return 0;
 }
 
-// Bitmaps and sounds would come from files the fuzzer does not vary: kept as they are.
-inline int32_t Answer(uint16_t, CString&, CString&, int32_t*, int32_t*, void*) { return 0; }
+// Bitmaps come from the test samples, a kind per id, so that the size of every bitmap tag
+// the fuzzer makes up is read and the picture scaled to it.
+inline int32_t Answer(uint16_t id, CString& image, CString& mask, int32_t* quality,
+                      int32_t* noscale, void*) {
+  static const char* const kFiles[] = {"tests/data/images/rgba-20x12.png",
+                                       "tests/data/gif/transparent-bits8-41x9.gif",
+                                       "tests/data/images/baseline-24x16.jpg"};
+  image = (std::string(TALLIS_SOURCE_DIR "/") + kFiles[id % 3]).c_str();
+  if (id % 7 == 2) mask = (std::string(TALLIS_SOURCE_DIR "/") + kFiles[2]).c_str();
+  *quality = id % 101;
+  *noscale = id % 5 == 0;
+  return 1;
+}
+// Sounds would come from files the fuzzer does not vary: kept as they are.
 inline int32_t Answer(CString&, int32_t, CString&, void*) { return 0; }
 
 inline void InstallHooks(CSwfProcessor& processor, Answers& answers) {

@@ -1,6 +1,6 @@
-// Loads arbitrary bytes as an image file of each kind a bitmap can be replaced from (the
-// last byte picks the kind and whether a GIF keeps its colour map), then scales and saves
-// the bitmap as the walk would.
+// Loads arbitrary bytes as an image file of every kind a bitmap can be replaced from (a
+// file whose extension lies is as likely as an honest one), then scales and saves each
+// bitmap that loads, as the walk would.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -9,31 +9,40 @@
 #include "swf/ImageImport.h"
 #include "swf/TagImage.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const uint8_t mode = data[size - 1];
-  const std::span<const uint8_t> file(data, size - 1);
+namespace {
+
+enum Loader { kStoredJpeg, kDecodedJpeg, kPng, kGifKeepingMap, kGifExpanded, kLoaders };
+
+void Try(Loader loader, std::span<const uint8_t> file) {
   swf::ImageLimits limits;
   limits.maxPixels = 1 << 22;
   swf::TagImage tag(nullptr);
   tag.SetId(1);
   swf::ImageRecord record;
   swf::ImageLoad load;
-  switch (mode % 5) {
-    case 0: load = swf::LoadJpegData(file, tag, record, limits); break;
-    case 1: load = swf::DecodeJpegData(file, tag, record, limits); break;
-    case 2: load = swf::LoadPngData(file, tag, record, limits); break;
-    default: load = swf::LoadGifData(file, tag, record, mode % 5 == 3, limits); break;
+  switch (loader) {
+    case kStoredJpeg: load = swf::LoadJpegData(file, tag, record, limits); break;
+    case kDecodedJpeg: load = swf::DecodeJpegData(file, tag, record, limits); break;
+    case kPng: load = swf::LoadPngData(file, tag, record, limits); break;
+    default: load = swf::LoadGifData(file, tag, record, loader == kGifKeepingMap, limits); break;
   }
-  if (!load) return 0;
+  if (!load) return;
   tag.SetFormat(load.format);
   tag.SetImage(record);
-  tag.SetQuality(mode >> 4);
+  tag.SetQuality(static_cast<int32_t>(file.size() % 101));
   try {
-    if (mode & 8) tag.ScaleImage(7, 5);
+    if (file.size() % 2) tag.ScaleImage(7, 5);
     swf::Data out;
     tag.Save(out);
   } catch (const swf::Error&) {
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  for (int loader = 0; loader < kLoaders; ++loader) {
+    Try(static_cast<Loader>(loader), std::span<const uint8_t>(data, size));
   }
   return 0;
 }

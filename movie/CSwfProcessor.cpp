@@ -311,6 +311,12 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase*
       return ProcessText(parent, tag);
     case swf::kTagDefineEditText:
       return ProcessEditText(parent, tag);
+    case swf::kTagDefineBits:
+    case swf::kTagDefineBitsJPEG2:
+    case swf::kTagDefineBitsJPEG3:
+    case swf::kTagDefineBitsLossless:
+    case swf::kTagDefineBitsLossless2:
+      return ProcessBitmap(parent, tag);
     default:
       return KeepRaw(parent, tag);
   }

@@ -212,6 +212,10 @@ class CSwfProcessor {
   // A string the walk read from the movie, as the model keeps it: converted from
   // Windows-1252 for movies below version 6.
   std::string ModelString(std::string_view bytes) const;
+  // DefineBits, DefineBitsJPEG2/3 and DefineBitsLossless(2): replaced by a TagImage from the
+  // file the host names, scaled to the old bitmap's size unless told not to; kept raw (with a
+  // warning naming the file and the reason) when the file cannot be used.
+  TagResult ProcessBitmap(swf::TagBase* parent, TagRecord& tag);
   // Keeps the record verbatim under `parent`.
   TagResult KeepRaw(swf::TagBase* parent, const TagRecord& tag);
 

@@ -3,11 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ImageFiles.h"
 #include "TestSupport.h"
 #include "examples/SampleMovie.h"
 #include "movie/TextMovies.h"
@@ -146,9 +148,36 @@ TEST(Cli_apply, banner_mask_must_be_a_number) {
 TEST(Cli_apply, help_documents_the_rules_format) {
   std::string out;
   ASSERT_EQ(RunCommand(kCli + " apply --help", &out), 0);
-  for (const char* word : {"OnSubActionGetUrl", "OnSubEditText", "NeedSub", "\"set\"", "Example"}) {
+  for (const char* word : {"OnSubActionGetUrl", "OnSubEditText", "NeedSub", "\"set\"", "Example",
+                           "to the rules file's folder"}) {
     EXPECT_NE(out.find(word), std::string::npos) << word;
   }
+}
+
+// A bitmap's file is found next to the rules file whatever the working folder; a file that
+// cannot be used is a warning naming the movie, the bitmap and the file, and the run goes on.
+TEST(Cli_apply, bitmap_files_are_found_from_the_rules_folder_and_bad_ones_warned_about) {
+  const auto folder = TempPath("bitmap-rules");
+  std::filesystem::create_directories(folder);
+  testing_support::WriteFile(folder / "badge.png",
+                             testing_support::MakePng(4, 4, 3, testing_support::Bytes(48, 200)));
+  testing_support::WriteFile(folder / "broken.gif", {'G', 'I', 'F'});
+  const std::string good = (folder / "good.json").string();
+  std::ofstream(good) << R"({"OnSubImage": [{"id": 8, "set": {"image": "badge.png"}}]})";
+  const std::string bad = (folder / "bad.json").string();
+  std::ofstream(bad) << R"({"OnSubImage": [{"id": 8, "set": {"image": "broken.gif"}}]})";
+  const std::string movie = Sample();
+  const auto out = TempPath("bitmap-out.swf");
+  std::string err;
+  ASSERT_EQ(RunCommand("cd / && " + kCli + " apply " + movie + " " + good + " -o " + out.string(),
+                       nullptr, &err),
+            0);
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(RunCommand("cd / && " + kCli + " apply " + movie + " " + bad + " -o " + out.string(),
+                       nullptr, &err),
+            0);
+  EXPECT_EQ(err, "tallis: " + movie + ": WARNING: bitmap 8 kept: " +
+                     (folder / "broken.gif").string() + ": the GIF holds no picture\n");
 }
 
 }  // namespace

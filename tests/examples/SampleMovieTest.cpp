@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ImageFiles.h"
 #include "TestSupport.h"
 #include "examples/SampleMovie.h"
 #include "movie/CSwfProcessor.h"
@@ -48,6 +50,7 @@ std::vector<std::string> ListEvents(const std::string& movie) {
     if (j.contains("String")) value = j["String"];
     if (j.contains("Url")) value = j["Url"];
     if (j.contains("Text")) value = j["Text"];
+    if (j.contains("image")) value = std::to_string(j["id"].get<int>());
     if (j.contains("red")) {
       value = std::to_string(j["red"].get<int>()) + "," + std::to_string(j["green"].get<int>()) +
               "," + std::to_string(j["blue"].get<int>());
@@ -68,6 +71,7 @@ TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
       "OnBeforeSubText OnBeforeSubText",
       "OnSubEditText YOUR OFFER IS WAITING.",
       "OnSubClipName offer_line",
+      "OnSubImage 8",
       "OnSubFrameLabel start",
       "OnSubActionFunctionName greet",
       "OnSubActionParameterName who",
@@ -94,10 +98,10 @@ TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
   after[1] = "OnSubClipName visitor_badge";
   after[4] = "OnSubText Welcome, Ada Lovelace!";
   after[6] = "OnSubEditText Your personal offer: 20% off until Friday.";
-  after[8] = "OnSubFrameLabel welcome";
-  after[13] = "OnSubActionString Ada Lovelace";
-  after[16] = "OnSubActionString Click to open your personal page";
-  after[17] = "OnSubActionGetUrl https://example.org/welcome?visitor=Ada%20Lovelace";
+  after[9] = "OnSubFrameLabel welcome";
+  after[14] = "OnSubActionString Ada Lovelace";
+  after[17] = "OnSubActionString Click to open your personal page";
+  after[18] = "OnSubActionGetUrl https://example.org/welcome?visitor=Ada%20Lovelace";
   EXPECT_EQ(ListEvents(personal.string()), after);
 
   // One font, drawn from the installed face, replaces the sample's pixel font.
@@ -111,6 +115,24 @@ TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
         code == swf::kTagDefineFont || code == swf::kTagDefineFont2 || code == swf::kTagDefineFont3;
   }
   EXPECT_EQ(fonts, 1);
+
+  // The logo is examples/logo.png (found next to the rules), at the old logo's 48 x 48.
+  std::optional<testing_support::DecodedBitmap> logo, original;
+  CSwfProcessor sample;
+  ASSERT_EQ(sample.LoadMovieFromMemory(testing_support::ReadFile(kSample), 0), 1);
+  for (auto* found : {&logo, &original}) {
+    const auto movie = found == &logo ? p.SaveToMemory(0) : sample.SaveToMemory(0);
+    for (const auto& tag : testing_support::MovieTagRecords(movie)) {
+      if (tag.code == swf::kTagDefineBitsLossless2) {
+        *found = testing_support::DecodeBitmapTag(tag.code, tag.body);
+      }
+    }
+  }
+  ASSERT_TRUE(logo && original);
+  EXPECT_EQ(logo->id, 8);
+  EXPECT_EQ(logo->width, 48);
+  EXPECT_EQ(logo->height, 48);
+  EXPECT_NE(logo->pixels, original->pixels);
 }
 
 TEST(SampleMovie, answering_every_event_without_a_change_keeps_it_byte_for_byte) {

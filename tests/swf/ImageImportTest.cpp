@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,45 @@ TEST(ImageImport_files, files_are_read_whole_or_refused) {
   tiny.maxFileBytes = 10;
   EXPECT_NE(swf::LoadGifFile(path.c_str(), *tag, record, false, tiny).problem.find("exceed"),
             std::string::npos);
+}
+
+// The ImageMagick-made samples in tests/data/images load with their own sizes; the CMYK one
+// is refused.
+TEST(ImageImport_samples, every_sample_loads_or_is_refused_as_expected) {
+  const auto dir = std::filesystem::path(TALLIS_SOURCE_DIR) / "tests/data/images";
+  const struct {
+    const char* name;
+    int width, height;
+    bool alpha;  // -1 width: refused
+  } cases[] = {{"baseline-24x16.jpg", 24, 16, false},   {"progressive-24x16.jpg", 24, 16, false},
+               {"grey-17x9.jpg", 17, 9, false},         {"cmyk-8x8.jpg", -1, -1, false},
+               {"rgba-20x12.png", 20, 12, true},        {"palette-trns-15x10.png", 15, 10, true},
+               {"grey16-9x9.png", 9, 9, false},         {"interlaced-21x13.png", 21, 13, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    swf::TagHeader header;
+    auto* tag = new TagImage(&header);
+    ImageRecord record;
+    const bool jpeg = swf::ImageKindFromName(path.c_str()) == swf::kImageJpeg;
+    const ImageLoad load = jpeg ? swf::DecodeJpegFile(path.c_str(), *tag, record)
+                                : swf::LoadPngFile(path.c_str(), *tag, record);
+    if (c.width < 0) {
+      EXPECT_FALSE(load);
+      ImageRecord stored;
+      EXPECT_FALSE(swf::LoadJpegFile(path.c_str(), *tag, stored));
+      continue;
+    }
+    ASSERT_TRUE(load) << load.problem;
+    EXPECT_EQ(record.width, c.width);
+    EXPECT_EQ(record.height, c.height);
+    EXPECT_EQ(record.hasAlpha != 0, c.alpha);
+    // Premultiplied: no colour byte above its alpha.
+    for (int32_t i = 0; i < record.width * record.height; ++i) {
+      const uint8_t* p = record.data + i * 4;
+      ASSERT_TRUE(p[1] <= p[0] && p[2] <= p[0] && p[3] <= p[0]);
+    }
+  }
 }
 
 }  // namespace
