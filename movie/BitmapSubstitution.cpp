@@ -2,6 +2,7 @@
 // tag, and a TagImage built from it takes the tag's place, scaled to the old bitmap's size.
 // A file that cannot be used leaves the tag exactly as it was, with a warning.
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,7 +55,7 @@ std::optional<BitmapSize> EmbeddedPictureSize(movie::ByteReader data) {
   if (head.size() == sizeof kPngSignature && std::equal(head.begin(), head.end(), kPngSignature)) {
     data.Skip(sizeof kPngSignature + 8);  // the IHDR chunk's length and type
     const uint32_t width = BigU32(data), height = BigU32(data);
-    if (data.Overrun() || width > 0xFFFF || height > 0xFFFF) return std::nullopt;
+    if (data.Overrun() || width > INT32_MAX || height > INT32_MAX) return std::nullopt;
     return BitmapSize{int32_t(width), int32_t(height)};
   }
   if (head.size() >= sizeof kGifSignature &&
@@ -183,9 +184,19 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessBitmap(swf::TagBase* parent, TagR
   if (problem.empty() && !noscale) {
     const std::optional<BitmapSize> old = OldBitmapSize(tag.code, body);
     if (old && old->width > 0 && old->height > 0 &&
-        (old->width != bitmap->Width() || old->height != bitmap->Height()) &&
-        !bitmap->ScaleImage(old->width, old->height)) {
-      problem = swf::Detail("out of memory scaling it to %d x %d pixels", old->width, old->height);
+        (old->width != bitmap->Width() || old->height != bitmap->Height())) {
+      // A damaged tag may claim any size; the scaled copy keeps to what a bitmap tag holds
+      // and to the loaders' limit.
+      if (old->width > swf::kMaxBitmapSide || old->height > swf::kMaxBitmapSide) {
+        problem = swf::Detail("the old bitmap claims %d x %d pixels, more than a bitmap holds",
+                              old->width, old->height);
+      } else if (uint64_t(old->width) * uint64_t(old->height) > swf::ImageLimits{}.maxPixels) {
+        problem = swf::Detail("the old bitmap's %d x %d pixels exceed the limit", old->width,
+                              old->height);
+      } else if (!bitmap->ScaleImage(old->width, old->height)) {
+        problem = swf::Detail("out of memory scaling it to %d x %d pixels", old->width,
+                              old->height);
+      }
     }
   }
   if (!problem.empty()) {

@@ -268,6 +268,30 @@ TEST(BitmapSubstitution_refusals, unusable_files_leave_the_tag_as_it_was_with_a_
   }
 }
 
+// A damaged tag may claim a size no bitmap can have: the tag is kept rather than scaled to it.
+TEST(BitmapSubstitution_refusals, an_impossible_old_size_keeps_the_tag) {
+  const std::string png = Write("sub-any.png", testing_support::MakePng(2, 2, 1, {1, 2, 3, 4}));
+  const struct {
+    Bytes tag;
+    std::string warning;
+  } cases[] = {
+      {TagRecord(swf::kTagDefineBitsJPEG2,
+                 Cat({U16(kId), testing_support::MakePngHeaderOnly(70000, 3)})),
+       "the old bitmap claims 70000 x 3 pixels, more than a bitmap holds"},
+      {TagRecord(swf::kTagDefineBitsLossless, LosslessBody(kId, 65535, 65535)),
+       "the old bitmap's 65535 x 65535 pixels exceed the limit"},
+  };
+  for (const auto& c : cases) {
+    ImageHost host;
+    host.image = png;
+    const Result r = Walk(Around(c.tag), host);
+    ASSERT_EQ(r.tags.size(), 5u);
+    EXPECT_EQ(testing_support::TagRecord(r.tags[1].code, r.tags[1].body, r.tags[1].longHeader),
+              c.tag);
+    EXPECT_EQ(r.warnings, "WARNING: bitmap 12 kept: " + png + ": " + c.warning + "\n");
+  }
+}
+
 TEST(BitmapSubstitution_hook, no_answer_keeps_the_tag_silently) {
   const std::string png = Write("sub-quiet.png", testing_support::MakePng(2, 2, 1, {1, 2, 3, 4}));
   const Bytes tags = Around(TagRecord(swf::kTagDefineBitsLossless, LosslessBody(kId, 8, 8)));
