@@ -142,6 +142,29 @@ Bytes DecodeJpeg(const Bytes& jpeg, int* width, int* height) {
   return out;
 }
 
+std::optional<std::pair<int, int>> JpegSize(const Bytes& data) {
+  Bytes jpeg = data;
+  const Bytes pair = {0xFF, 0xD9, 0xFF, 0xD8};
+  auto it = std::search(jpeg.begin(), jpeg.end(), pair.begin(), pair.end());
+  if (it != jpeg.end()) jpeg.erase(it, it + 4);
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  err.error_exit = JpegFail;
+  err.output_message = [](j_common_ptr) {};
+  jpeg_create_decompress(&cinfo);
+  std::optional<std::pair<int, int>> size;
+  try {
+    jpeg_mem_src(&cinfo, jpeg.data(), jpeg.size());
+    if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
+      size = std::make_pair(int(cinfo.image_width), int(cinfo.image_height));
+    }
+  } catch (const std::exception&) {
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return size;
+}
+
 Bytes MakeGif(int width, int height, const Bytes& indices, const Bytes& colorMap,
               std::optional<int> transparent) {
   Bytes out;

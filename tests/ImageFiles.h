@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -23,6 +24,10 @@ Bytes MakePngHeaderOnly(uint32_t width, uint32_t height);
 Bytes MakeJpeg(int width, int height, const Bytes& pixels, int quality = 95, bool cmyk = false);
 // RGB pixels of a decoded JPEG (libjpeg), empty on failure.
 Bytes DecodeJpeg(const Bytes& jpeg, int* width = nullptr, int* height = nullptr);
+
+// The size a JPEG's header gives (libjpeg), without decoding; nothing when it does not
+// parse. A tables stream in front (ending 0xFF 0xD9 0xFF 0xD8) is joined to the picture.
+std::optional<std::pair<int, int>> JpegSize(const Bytes& jpeg);
 
 // One-image GIF: index per pixel, colour map of RGB triples (its size a power of two,
 // 2..256); `transparent` adds a graphic control extension.
