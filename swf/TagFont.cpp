@@ -120,6 +120,9 @@ bool TagFont::FindGlyph(uint16_t code, uint8_t mark, glyph_info_t& info) {
 void TagFont::AddGlyph(uint16_t code, TagShape* shape, int32_t advance, int32_t glyphIndex) {
   int32_t position = 0;
   if (Locate(code, position) >= 0) {
+    // Movies often hold several glyphs with one code (or none given); the first is the
+    // one a player finds for the character.
+    if (IsMovieDefinition()) return;
     Diagnose("WARNING: character 'u%hd' defined twice. Second instance ignored\n",
                  static_cast<int16_t>(code));
     return;
@@ -129,7 +132,34 @@ void TagFont::AddGlyph(uint16_t code, TagShape* shape, int32_t advance, int32_t 
   glyph->shape = shape;
   glyph->advance = advance;
   glyph->glyphIndex = glyphIndex;
+  if (IsMovieDefinition()) glyph->glyphNumber = static_cast<uint16_t>(glyphIndex);
   glyphs_.Insert(position, glyph);
+}
+
+int32_t TagFont::Kerning(uint16_t code1, uint16_t code2) {
+  if (kerning_.Count() == 0) return 0;
+  if (kernIndexed_ != kerning_.Count()) {
+    kernIndex_.clear();
+    for (int32_t k = 0; k < kerning_.Count(); ++k) {
+      const font_kern_t* kern = Kern(k);
+      kernIndex_.emplace_back(uint32_t{kern->code1} << 16 | kern->code2, kern->adjustment);
+    }
+    // The first pair given for two codes counts.
+    std::stable_sort(kernIndex_.begin(), kernIndex_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    kernIndexed_ = kerning_.Count();
+  }
+  const uint32_t key = uint32_t{code1} << 16 | code2;
+  const auto hit = std::lower_bound(kernIndex_.begin(), kernIndex_.end(), key,
+                                    [](const auto& pair, uint32_t k) { return pair.first < k; });
+  return hit != kernIndex_.end() && hit->first == key ? hit->second : 0;
+}
+
+void TagFont::KeepMovieDefinition(kept_record_t definition, kept_record_t info,
+                                  int32_t emSquare) {
+  kept_ = std::move(definition);
+  keptInfo_ = std::move(info);
+  emSquare_ = emSquare > 0 ? emSquare : 1024;
 }
 
 void TagFont::AddKern(uint16_t code1, uint16_t code2, int32_t adjustment) {
@@ -175,11 +205,18 @@ bool TagFont::Identifies(int, uint16_t id) { return id == Id(); }
 int TagFont::PrepareSave() {
   for (int32_t i = 0; i < glyphs_.Count(); ++i) Glyph(i)->used = 0;
   neededByEditText_ = 0;
+  if (IsMovieDefinition()) return 0;
+  if (keepsEveryGlyph_) {
+    for (int32_t i = 0; i < glyphs_.Count(); ++i) Glyph(i)->used = 1;
+    neededByEditText_ = 1;
+  }
   if (language_ != LANGUAGE_NONE && language_ != LOCALE) RaiseVersion(6);
   return 0;
 }
 
 int TagFont::PrepareSaveFinal() {
+  // The movie's records are written as they were; their glyph numbers are fixed.
+  if (IsMovieDefinition()) return 0;
   defineFont2_ = 0;
   wideCodes_ = wideCodesWanted_ || Version() > 5;
   hasLayout_ = ascent_ != 750 || descent_ != 274 || leading_ != 0 || kerning_.Count() > 0;
@@ -254,6 +291,15 @@ void TagFont::AppendCodes(Data& data) const {
 }
 
 int TagFont::Save(Data& data) {
+  if (IsMovieDefinition()) {
+    for (const kept_record_t* record : {&kept_, &keptInfo_}) {
+      if (record->code == 0) continue;
+      WriteTagHeader(data, record->code, static_cast<uint32_t>(record->body.size()),
+                     record->longHeader);
+      data.AppendBytes(record->body.data(), record->body.size());
+    }
+    return 0;
+  }
   // A code table of 65536 glyphs does not fit the 16-bit count.
   if (WrittenGlyphCount() > 65535 || !glyphData_) return 1;
   if (defineFont2_)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "swf/Data.h"
 #include "swf/TagBase.h"
@@ -77,6 +79,9 @@ class TagFont : public TagBaseID {
   // Set by an edit text during the first pass; forces DefineFont2.
   void SetNeededByEditText(bool needed) { neededByEditText_ = needed ? 1 : 0; }
   bool NeededByEditText() const { return neededByEditText_ != 0; }
+  // A font no field names but fields may still draw with (an HTML field's bold face): every
+  // glyph is written, with the layout, as for a field.
+  void SetKeepsEveryGlyph(bool keep) { keepsEveryGlyph_ = keep ? 1 : 0; }
   void SetReferenced(bool referenced) { referenced_ = referenced ? 1 : 0; }
   bool Referenced() const { return referenced_ != 0; }
   void SetDefaultAdvance(int32_t advance) { defaultAdvance_ = advance; }
@@ -92,6 +97,24 @@ class TagFont : public TagBaseID {
   // Marks glyphs used: null or "*" marks all; otherwise single characters and ranges such
   // as "a-z" (7-bit characters). Missing characters are reported on stderr.
   void UseGlyphs(const char* selection, uint8_t mark);
+
+  // The EM square that advances and kerning are measured in: 1024, or 20480 for a movie's
+  // DefineFont3.
+  int32_t EmSquare() const { return emSquare_; }
+  // The adjustment (EM units) between two codes; 0 when the pair is not kerned.
+  int32_t Kerning(uint16_t code1, uint16_t code2);
+
+  // A font the movie defined, kept as it was: its records are written back byte for byte,
+  // and each glyph keeps the number it has there (`glyphIndex` of AddGlyph), so texts use
+  // the movie's own outlines and advances. `info` is the DefineFontInfo(2) of a DefineFont,
+  // or empty.
+  struct kept_record_t {
+    int code = 0;
+    std::vector<uint8_t> body;
+    bool longHeader = false;
+  };
+  void KeepMovieDefinition(kept_record_t definition, kept_record_t info, int32_t emSquare);
+  bool IsMovieDefinition() const { return kept_.code != 0; }
 
   int32_t GlyphCount() const { return glyphs_.Count(); }
   font_glyph_t* Glyph(int32_t listIndex) const { return glyphs_.GetAs<font_glyph_t>(listIndex); }
@@ -134,11 +157,17 @@ class TagFont : public TagBaseID {
   uint8_t hasLayout_ = 0;
   uint8_t neededByEditText_ = 0;
   uint8_t defineFont2_ = 0;
+  uint8_t keepsEveryGlyph_ = 0;
   int32_t ascent_ = 750;
   int32_t descent_ = 274;
   int32_t leading_ = 0;
   int32_t defaultAdvance_ = 0;
   int32_t spaceAdvance_ = kNoAdvance;
+  int32_t emSquare_ = 1024;
+  kept_record_t kept_;
+  kept_record_t keptInfo_;
+  std::vector<std::pair<uint32_t, int32_t>> kernIndex_;  // code1 << 16 | code2, sorted
+  int32_t kernIndexed_ = -1;  // kerning count when the index was built
   uint32_t* offsets_ = nullptr;  // "offsets to the glyphs", blocks of this manager
   int32_t offsetCapacity_ = 0;
   int32_t offsetCount_ = 0;

@@ -76,6 +76,11 @@ void TagText::FlushSetup() {
 }
 
 void TagText::AddText(std::u16string_view text, int32_t fixedAdvance) {
+  AddText(text, fixedAdvance, {});
+}
+
+void TagText::AddText(std::u16string_view text, int32_t fixedAdvance,
+                      std::span<const TextDefinition::KeptGlyph> kept) {
   if (records_.Count() == 0 && !pending_.AnySet()) {
     Diagnose("ERROR: can't record the glyph/string \"%s\" without a font definition.\n",
                  platform::Utf16ToUtf8(text).c_str());
@@ -92,6 +97,15 @@ void TagText::AddText(std::u16string_view text, int32_t fixedAdvance) {
   entry->length = static_cast<int32_t>(text.size());
   entry->glyphCount = entry->length;
   entry->fixedAdvance = fixedAdvance;
+  if (!kept.empty()) {
+    if (kept.size() > size_t(INT32_MAX) / sizeof(TextDefinition::KeptGlyph)) {
+      Raise(kErrOutOfMemory);
+    }
+    entry->kept = static_cast<TextDefinition::KeptGlyph*>(AllocateBlock(
+        kept.size() * sizeof(TextDefinition::KeptGlyph), "movie glyphs of a text entry"));
+    std::memcpy(entry->kept, kept.data(), kept.size() * sizeof(TextDefinition::KeptGlyph));
+    entry->keptCount = static_cast<int32_t>(kept.size());
+  }
   records_.Set(-1, entry);
   entriesChanged_ = 1;
 }
@@ -100,11 +114,12 @@ void TagText::FillFromDefinition(const TextDefinition& definition) {
   bounds_ = Rectangle{definition.xmin, definition.xmax, definition.ymin, definition.ymax};
   matrix_ = definition.matrix;
   for (const TextDefinition::Entry& entry : definition.entries) {
+    if (entry.font) SetFont(entry.font, entry.height);
     SetColor(Color{static_cast<uint8_t>(entry.color), static_cast<uint8_t>(entry.color >> 8),
                    static_cast<uint8_t>(entry.color >> 16),
                    static_cast<uint8_t>(entry.color >> 24)});
     SetPosition(entry.x, entry.y);
-    AddText(entry.text, entry.advance);
+    AddText(entry.text, entry.advance, entry.keptGlyphs);
   }
 }
 
@@ -131,14 +146,27 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
   resolved_glyph_t* glyphs = head->glyphs;
   int32_t stored = 0;
   bool extraStarted = false;
+  const int32_t em = font.EmSquare();
+  const bool movieFont = font.IsMovieDefinition();
   for (int32_t r = first; r < end; ++r) {
     const auto* entry = records_.GetAs<text_entry_t>(r);
+    // The movie's own record for this string (one glyph per unit): drawn as it was.
+    if (movieFont && entry->keptCount > 0 && entry->keptCount == entry->length) {
+      for (int32_t g = 0; g < entry->keptCount; ++g) {
+        const TextDefinition::KeptGlyph& kept = entry->kept[g];
+        glyphs[stored++] = {entry->text[g], static_cast<uint16_t>(kept.index), kKeptGlyph, 0,
+                            kept.advance, 0};
+      }
+      continue;
+    }
+    int32_t previous = -1;  // the stored glyph before this unit, for kerning
     for (int32_t u = 0; u < entry->length; ++u) {
       const char16_t unit = entry->text[u];
       // A static text has no line breaks of its own: a control character draws nothing,
       // rather than the font's first glyph.
       if (IsControlCharacter(unit)) {
         --head->glyphCount;
+        previous = -1;
         continue;
       }
       TagFont::glyph_info_t info;
@@ -148,7 +176,7 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
       // advance alone is folded into its neighbours.
       if (font.FindGlyph(unit, 1, info)) {
         advance = info.advance == kNoAdvance ? kNoAdvance
-                                             : Saturate(int64_t{height} * info.advance / 1024);
+                                             : Saturate(int64_t{height} * info.advance / em);
       } else {
         Diagnose("ERROR: the character %s (%d) doesn't exist in the font named \"%s\".\n",
                      Printable(unit).c_str(), int{unit}, FontName(font));
@@ -172,19 +200,29 @@ void TagText::DefineText(int32_t first, text_setup_t& setup, TagFont& font, uint
           setup.hasExtraX = 1;
           extraStarted = true;
         }
+        previous = -1;
         continue;
       }
-      if (entry->fixedAdvance != kNoAdvance) advance = entry->fixedAdvance;
+      if (entry->fixedAdvance != kNoAdvance) {
+        advance = entry->fixedAdvance;
+      } else if (previous >= 0) {
+        // The pair's kerning moves this glyph, as the font's own layout would.
+        const int32_t kern = font.Kerning(glyphs[previous].code, unit);
+        if (kern != 0) {
+          glyphs[previous].advance =
+              Saturate(int64_t{glyphs[previous].advance} + int64_t{height} * kern / em);
+        }
+      }
       if (advance == kNoAdvance) {
         Diagnose("ERROR: the character %s (%d) doesn't have any advance information (font: "
                      "\"%s\").\n",
                      Printable(unit).c_str(), int{unit}, FontName(font));
         advance = 0;
       }
+      previous = stored;
       glyphs[stored++] = {unit, info.glyphNumber, info.listIndex, info.position, advance, 0};
     }
   }
-  if (stored > 0) glyphs[stored - 1].advance = 0;
 }
 
 int TagText::PrepareSave() {
@@ -256,7 +294,7 @@ int TagText::Save(Data& data) {
       resolved_glyph_t& glyph = entry->glyphs[g];
       const int32_t index = glyph.listIndex;
       // A missing character, or a glyph the font did not write, becomes the first glyph.
-      glyph.glyphNumber =
+      if (index != kKeptGlyph) glyph.glyphNumber =
           font && index >= 0 && index < font->GlyphCount() && font->Glyph(index)->used
               ? font->Glyph(index)->glyphNumber
               : 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ class TagFont;
 struct TextDefinition {
   static constexpr int32_t kNoAdvance = std::numeric_limits<int32_t>::min();
 
+  // A glyph as a movie's text record gave it: its number in the movie's font and its
+  // advance in twips.
+  struct KeptGlyph {
+    uint32_t index = 0;
+    int32_t advance = 0;
+  };
+
   struct Entry {
     std::u16string text;
     uint16_t height = 0;  // twips
@@ -32,6 +40,11 @@ struct TextDefinition {
     int32_t x = 0;        // twips
     int32_t y = 0;
     int32_t advance = kNoAdvance;  // twips per glyph; kNoAdvance takes the font's
+    // The font of this entry and those after it, until the next entry that names one.
+    TagFont* font = nullptr;
+    // The movie's own glyphs for `text`, drawn as they were when `font` is the movie's
+    // definition kept as it was.
+    std::vector<KeptGlyph> keptGlyphs;
   };
 
   std::string fontName;  // system code page; a face name, "system", empty or a file path
@@ -48,7 +61,13 @@ struct TextDefinition {
   }
   void AddEntry(std::u16string_view text, uint16_t height, uint32_t color, int32_t x, int32_t y,
                 int32_t advance) {
-    entries.push_back({std::u16string(text), height, color, x, y, advance});
+    Entry& entry = entries.emplace_back();
+    entry.text.assign(text);
+    entry.height = height;
+    entry.color = color;
+    entry.x = x;
+    entry.y = y;
+    entry.advance = advance;
   }
 };
 
@@ -91,6 +110,10 @@ class TagText : public TagBaseID {
   };
   static_assert(sizeof(resolved_glyph_t) == 20);
 
+  // The glyph list index of a glyph kept from the movie's record: its glyph number is the
+  // movie's own.
+  static constexpr int32_t kKeptGlyph = -2;
+
   struct text_entry_t : text_define_t {
     text_entry_t() : text_define_t(0) {}
     char16_t* text = nullptr;            // owned copy, blocks of the text
@@ -98,6 +121,8 @@ class TagText : public TagBaseID {
     int32_t length = 0;                  // UTF-16 units
     int32_t glyphCount = 0;              // stored glyphs; only the first entry of a run holds them
     resolved_glyph_t* glyphs = nullptr;  // the whole run's, on its first entry
+    TextDefinition::KeptGlyph* kept = nullptr;  // owned; the movie's glyphs for `text`
+    int32_t keptCount = 0;
   };
 
   explicit TagText(TagBase* parent);
@@ -115,8 +140,13 @@ class TagText : public TagBaseID {
   void FlushSetup();
   // Appends a string; `fixedAdvance` in twips replaces the font's advances when set.
   void AddText(std::u16string_view text, int32_t fixedAdvance = kNoAdvance);
-  // Bounds, matrix and every entry of `definition` (colour, position, string, advance).
-  // The font is set by the caller.
+  // The same, with the glyphs the movie drew `text` with; they are written as they were
+  // while the entry's font is the movie's own definition.
+  void AddText(std::u16string_view text, int32_t fixedAdvance,
+               std::span<const TextDefinition::KeptGlyph> kept);
+  // Bounds, matrix and every entry of `definition` (font and height where the entry names
+  // a font, colour, position, string, advance, kept glyphs). Entries before the first that
+  // names a font take the one set by the caller.
   void FillFromDefinition(const TextDefinition& definition);
 
   const Vectors& Records() const { return records_; }

@@ -188,13 +188,15 @@ TEST_P(TagText_advances, scale_font_units_to_the_height) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TagText_advances,
     testing::Values(
-        // 512 EM units at 240 twips are 120 twips; the last glyph always advances 0.
-        AdvanceCase{"height_240", 240, u"aab", TagText::kNoAdvance, {120, 120, 0}},
-        AdvanceCase{"truncated", 100, u"cb", TagText::kNoAdvance, {68, 0}},  // 700*100/1024
-        AdvanceCase{"fixed_advance_replaces_the_font", 240, u"abc", 333, {333, 333, 0}},
+        // 512 EM units at 240 twips are 120 twips; the last glyph keeps its advance too,
+        // so a run that follows without an x offset starts after it.
+        AdvanceCase{"height_240", 240, u"aab", TagText::kNoAdvance, {120, 120, 140}},
+        // 700*100/1024 and 600*100/1024
+        AdvanceCase{"truncated", 100, u"cb", TagText::kNoAdvance, {68, 58}},
+        AdvanceCase{"fixed_advance_replaces_the_font", 240, u"abc", 333, {333, 333, 333}},
         // a space with a glyph of its own is stored with its advance
-        AdvanceCase{"inner_spaces", 240, u"a  b", TagText::kNoAdvance, {120, 60, 60, 0}},
-        AdvanceCase{"trailing_space", 240, u"ab ", TagText::kNoAdvance, {120, 140, 0}}),
+        AdvanceCase{"inner_spaces", 240, u"a  b", TagText::kNoAdvance, {120, 60, 60, 140}},
+        AdvanceCase{"trailing_space", 240, u"ab ", TagText::kNoAdvance, {120, 140, 60}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Spaces known only by the font's space advance have no glyph to store.
@@ -206,7 +208,7 @@ TEST(TagText_spaces, spaces_without_glyph_widen_the_glyph_before_them) {
   ASSERT_EQ(t.records.size(), 1u);
   ASSERT_EQ(t.records[0].glyphs.size(), 2u);
   EXPECT_EQ(t.records[0].glyphs[0].advance, 120 + 2 * 60);
-  EXPECT_EQ(t.records[0].glyphs[1].advance, 0);  // the last glyph always advances 0
+  EXPECT_EQ(t.records[0].glyphs[1].advance, 140 + 60);  // the trailing space too
 }
 
 // A text read back from the saved movie must still spell its spaces.
@@ -255,8 +257,8 @@ TEST(TagText_records, long_strings_are_split_into_records_of_127_glyphs) {
   EXPECT_EQ(t.records[0].color, (Bytes{10, 20, 30}));
   EXPECT_EQ(t.records[1].flags, 0x80);
   EXPECT_EQ(t.records[2].flags, 0x80);
-  EXPECT_EQ(t.records[2].glyphs.back().advance, 0);
-  EXPECT_EQ(t.records[1].glyphs.back().advance, 140);  // only the string's end advances 0
+  EXPECT_EQ(t.records[2].glyphs.back().advance, 140);  // the string's end advances too
+  EXPECT_EQ(t.records[1].glyphs.back().advance, 140);
 }
 
 struct AlphaCase {
@@ -294,7 +296,7 @@ TEST(TagText_glyphs, refer_to_the_written_glyphs_of_the_font) {
   // Only b and c are written, numbered in code order.
   EXPECT_EQ(m.font->WrittenGlyphCount(), 2);
   ASSERT_EQ(t.records.size(), 1u);
-  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{1, 164}, {0, 0}}));
+  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{1, 164}, {0, 140}}));
   EXPECT_EQ(t.glyphBits, 1u);
 }
 
@@ -307,7 +309,7 @@ TEST(TagText_glyphs, missing_characters_are_reported_and_drawn_as_glyph_0) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "ERROR: the character 'x' (120) doesn't exist in the font named \"Test Face\".\n");
   ASSERT_EQ(t.records.size(), 1u);
-  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{0, 140}, {0, 0}, {1, 0}}));
+  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{0, 140}, {0, 0}, {1, 164}}));
 }
 
 // A line feed or other control character has no glyph and draws nothing.
@@ -319,7 +321,7 @@ TEST(TagText_glyphs, control_characters_draw_nothing_and_are_not_reported) {
   const DecodedText t = m.Save();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_EQ(t.records.size(), 1u);
-  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{0, 140}, {1, 0}}));
+  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{0, 140}, {1, 164}}));
 }
 
 TEST(TagText_glyphs, missing_characters_outside_ascii_are_shown_as_themselves) {
@@ -352,7 +354,7 @@ TEST(TagText_runs, each_string_gets_its_own_style_record) {
   EXPECT_EQ(t.records[1].x, 40);
   EXPECT_EQ(t.records[1].y, 600);
   EXPECT_EQ(t.records[1].color, (Bytes{0, 0, 255}));
-  EXPECT_EQ(t.records[1].glyphs, (std::vector<Glyph>{{2, 164}, {0, 0}}));
+  EXPECT_EQ(t.records[1].glyphs, (std::vector<Glyph>{{2, 164}, {0, 120}}));
 }
 
 TEST(TagText_errors, text_without_font_is_refused) {
@@ -399,7 +401,90 @@ TEST(TagText_FillFromDefinition, copies_bounds_matrix_and_entries) {
   EXPECT_EQ(t.records[0].color, (Bytes{0x11, 0x22, 0x33, 0x80}));
   EXPECT_EQ(t.records[1].color, (Bytes{0, 0, 0, 0xFF}));
   EXPECT_EQ(t.records[1].y, 320);
-  EXPECT_EQ(t.records[1].glyphs, (std::vector<Glyph>{{2, 0}}));  // fixed advance, then last
+  EXPECT_EQ(t.records[1].glyphs, (std::vector<Glyph>{{2, 50}}));  // the fixed advance
+}
+
+// A kerned pair moves the second glyph by the pair's adjustment, scaled like advances.
+TEST(TagText_kerning, pairs_adjust_the_first_glyphs_advance) {
+  Movie m;
+  m.font->AddKern('a', 'b', -128);  // -30 twips at 240
+  m.NewText()->SetPosition(0, 0);
+  m.text->AddText(u"abab");
+  const DecodedText t = m.Save();
+  ASSERT_EQ(t.records.size(), 1u);
+  std::vector<int32_t> advances;
+  for (const Glyph& g : t.records[0].glyphs) advances.push_back(g.advance);
+  EXPECT_EQ(advances, (std::vector<int32_t>{90, 140, 90, 140}));
+}
+
+// A font kept as the movie defined it: a string given with the movie's own glyphs is written
+// with those glyph numbers and advances; a new string is resolved by code in the font's EM
+// square (20480 for a DefineFont3).
+TEST(TagText_movie_font, kept_glyphs_are_written_as_they_were) {
+  swf::TagHeader header;
+  header.SetForcedVersion(8);
+  auto* font = new TagFont(&header);
+  font->SetId(4);
+  font->KeepMovieDefinition({swf::kTagDefineFont3, {4, 0, 0, 0, 0, 0, 0}, false}, {}, 20480);
+  font->AddGlyph('b', nullptr, 12000, 0);
+  font->AddGlyph('a', nullptr, 10240, 1);
+  auto* text = new TagText(&header);
+  text->SetId(9);
+  swf::TextDefinition def;
+  def.AddEntry(u"ab", 200, 0xFF000000, 0, 0, swf::TextDefinition::kNoAdvance);
+  def.entries[0].font = font;
+  def.entries[0].keptGlyphs = {{1, 77}, {0, 88}};
+  def.AddEntry(u"ba", 400, 0xFF000000, 0, 300, swf::TextDefinition::kNoAdvance);
+  def.entries[1].font = font;
+  text->FillFromDefinition(def);
+  EXPECT_EQ(font->PrepareSave(), 0);
+  EXPECT_EQ(text->PrepareSave(), 0);
+  EXPECT_EQ(font->PrepareSaveFinal(), 0);
+  swf::Data d;
+  EXPECT_EQ(text->Save(d), 0);
+  const auto b = d.Bytes();
+  const DecodedText t = Decode(Bytes(b.begin(), b.end()));
+  ASSERT_EQ(t.records.size(), 2u);
+  EXPECT_EQ(t.records[0].height, 200);
+  EXPECT_EQ(t.records[0].glyphs, (std::vector<Glyph>{{1, 77}, {0, 88}}));
+  EXPECT_EQ(t.records[1].height, 400);
+  // 12000 * 400 / 20480 and 10240 * 400 / 20480
+  EXPECT_EQ(t.records[1].glyphs, (std::vector<Glyph>{{0, 234}, {1, 200}}));
+
+  // The font itself is written back byte for byte.
+  swf::Data f;
+  EXPECT_EQ(font->Save(f), 0);
+  const auto fb = f.Bytes();
+  EXPECT_EQ(Bytes(fb.begin(), fb.end()),
+            (Bytes{0xC7, 0x12, 4, 0, 0, 0, 0, 0, 0}));  // code 75, 7 bytes
+}
+
+// Entries that name their own fonts switch font and height record by record.
+TEST(TagText_FillFromDefinition, each_entry_keeps_its_font_and_height) {
+  Movie m;
+  auto* other = new TagFont(&m.header);
+  other->SetId(6);
+  auto* shape = new TagShape(other);
+  shape->MoveTo(0, 0);
+  shape->AddEdge(swf::Edges::edge_t::Line(100, 0));
+  other->AddGlyph('a', shape, 1024, 1);
+  swf::TextDefinition def;
+  def.AddEntry(u"a", 240, 0xFF000000, 0, 0, swf::TextDefinition::kNoAdvance);
+  def.AddEntry(u"a", 600, 0xFF000000, 120, 0, swf::TextDefinition::kNoAdvance);
+  def.entries[1].font = other;
+  def.AddEntry(u"a", 240, 0xFF000000, 720, 0, swf::TextDefinition::kNoAdvance);
+  def.entries[2].font = m.font;
+  m.NewText()->FillFromDefinition(def);
+  EXPECT_EQ(other->PrepareSave(), 0);
+  const DecodedText t = m.Save();
+  ASSERT_EQ(t.records.size(), 3u);
+  EXPECT_EQ(t.records[0].fontId, 4);
+  EXPECT_EQ(t.records[0].height, 240);
+  EXPECT_EQ(t.records[1].fontId, 6);
+  EXPECT_EQ(t.records[1].height, 600);
+  EXPECT_EQ(t.records[1].glyphs.at(0).advance, 600);
+  EXPECT_EQ(t.records[2].fontId, 4);
+  EXPECT_EQ(t.records[2].height, 240);
 }
 
 }  // namespace
