@@ -207,12 +207,15 @@ int CSwfProcessor::Walk(int mode) {
   // FIXME: banner insertion and the image replacement pass come with their own work; until
   // then both modes run the substitution walk.
   (void)mode;
-  replacedFonts_.clear();
+  fontSlots_.clear();
+  movieFonts_.clear();
+  if (HookBeforeSubText) ScanFontDefinitions();
   movie::ByteReader tags = reader_;
   tags.Seek(firstTagPos_);
   KeepTimelineAsRead(model_.get(), static_cast<uint16_t>(frameCount),
                      ProcessTags(tags, model_.get()));
   RestoreFontsOfRawTexts();
+  movieFonts_.clear();  // its records point into the movie's bytes
   return 1;
 }
 
@@ -298,6 +301,8 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase*
     case swf::kTagPlaceObject2:
     case swf::kTagPlaceObject3:
       return ProcessPlaceObject(parent, tag);
+    case swf::kTagDefineFont:
+      return ProcessDefineFont(parent, tag);
     case swf::kTagDefineFontInfo:
     case swf::kTagDefineFontInfo2:
       return ProcessFontInfo(parent, tag);

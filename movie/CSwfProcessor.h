@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,11 +15,13 @@
 #include "movie/ByteReader.h"
 #include "movie/CHashTable.h"
 #include "movie/CString.h"
+#include "movie/MovieFont.h"
 #include "swf/Data.h"
 #include "swf/TagHeader.h"
 
 namespace swf {
 class TagFont;
+struct TextDefinition;
 }  // namespace swf
 
 // One font definition seen by the walk, for the text rebuilding that follows it.
@@ -143,6 +147,9 @@ class CSwfProcessor {
 
   CHashTable<FontInfoRecord> FontInfoTable;
   CHashTable<CString> ExportNameTable;
+  // The value tells how a text was rebuilt.
+  static constexpr uint8_t kRebuiltWithSystemGlyphs = 1;
+  static constexpr uint8_t kRebuiltWithMovieGlyphs = 2;
   CHashTable<uint8_t> RewrittenTextIds;
 
  private:
@@ -203,11 +210,35 @@ class CSwfProcessor {
   // asks for it, else (or when the record is damaged) kept raw.
   TagResult ProcessText(swf::TagBase* parent, TagRecord& tag);
   TagResult ProcessEditText(swf::TagBase* parent, TagRecord& tag);
-  // The font rebuilt texts with `fontId` share; it takes the place of the movie's own
-  // definition of that id.
+  // DefineFont: kept as it is, or set aside when a rebuilt font of its id came first.
+  TagResult ProcessDefineFont(swf::TagBase* parent, TagRecord& tag);
+  // Keeps a font record raw under `parent`; a definition (or font info) of an id whose
+  // rebuilt font already stands before its texts is set aside instead.
+  TagResult KeepFontRecord(swf::TagBase* parent, const TagRecord& tag);
+  // The font rebuilt texts with `fontId` draw with from a system face; it takes the place
+  // of the movie's own definition of that id when that is still in the tree, else it
+  // stands just before the text being built.
   swf::TagFont* ResolveFont(swf::TagBase* parent, uint16_t fontId);
+  // The movie's own definition of `font`, kept as it was, for texts that draw with its
+  // glyphs; placed like ResolveFont's.
+  swf::TagFont* KeptMovieFont(swf::TagBase* parent, const movie::MovieFont& font);
+  // Fills a font of ResolveFont for `request` plus every character of the movie's own
+  // definition (when it has one); error 7 when no face can be loaded.
+  void LoadRebuiltFont(swf::TagFont& font, swf::TextDefinition& request,
+                       const movie::MovieFont* movieFont, const char* kind, uint16_t id,
+                       size_t offset);
+  // The movie's fonts named like an HTML field's `regular` font in other styles, rebuilt
+  // from system faces when they lack `characters`.
+  void RebuildHtmlFaces(swf::TagBase* parent, const movie::MovieFont& regular,
+                        std::u16string_view characters, uint16_t id, size_t offset);
+  // The movie's definition of font `id` wherever it stands in the timeline (parsed), or
+  // null when the movie has none.
+  const movie::MovieFont* MovieFontOf(uint16_t id);
+  // Notes every font definition of the movie's timeline, before the walk.
+  void ScanFontDefinitions();
   // After the walk: a movie font that texts kept as they were still draw with goes back
-  // into the tree, and the rebuilt font that replaced it moves to an unused id.
+  // into the tree, and a rebuilt font whose id the movie's own definition keeps moves to
+  // an unused id.
   void RestoreFontsOfRawTexts();
   // A string the walk read from the movie, as the model keeps it: converted from
   // Windows-1252 for movies below version 6.
@@ -226,12 +257,15 @@ class CSwfProcessor {
 
   std::unique_ptr<swf::TagHeader> model_;
 
-  // Movie font definitions taken out of the tree by ResolveFont, until the walk ends.
-  // Declared after the model, so they go before it.
-  struct ReplacedFont {
-    swf::TagFont* font;                         // the rebuilt font in its place
+  // The movie's font definitions by id (the first of each), during the walk.
+  std::map<uint16_t, movie::MovieFont> movieFonts_;
+  // The fonts rebuilt texts use, by font id, until the walk ends. Declared after the
+  // model, so the records set aside go before it.
+  struct FontSlot {
+    swf::TagFont* system = nullptr;  // rebuilt from a system face
+    swf::TagFont* movie = nullptr;   // the movie's definition kept as it was
     std::unique_ptr<swf::TagBase> definition;  // DefineFont, DefineFont2 or DefineFont3
     std::unique_ptr<swf::TagBase> info;        // DefineFontInfo(2) of a DefineFont
   };
-  std::vector<ReplacedFont> replacedFonts_;
+  std::map<uint16_t, FontSlot> fontSlots_;
 };

@@ -90,7 +90,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessFontInfo(swf::TagBase* parent, Ta
     const auto key = static_cast<uint32_t>(record->fontId);
     FontInfoTable.Insert(key, std::move(record));
   }
-  return KeepRaw(parent, tag);
+  return KeepFontRecord(parent, tag);
 }
 
 CSwfProcessor::TagResult CSwfProcessor::ProcessFont2(swf::TagBase* parent, TagRecord& tag) {
@@ -125,7 +125,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessFont2(swf::TagBase* parent, TagRe
     const auto key = static_cast<uint32_t>(record->fontId);
     FontInfoTable.Insert(key, std::move(record));
   }
-  return KeepRaw(parent, tag);
+  return KeepFontRecord(parent, tag);
 }
 
 CSwfProcessor::TagResult CSwfProcessor::ProcessCSMTextSettings(swf::TagBase* parent,
@@ -137,12 +137,14 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessCSMTextSettings(swf::TagBase* par
   const uint32_t sharpness = body.ReadU32();
   const uint8_t reserved = body.ReadU8();
   const bool exact = !body.Overrun() && body.AtEnd();
-  const bool rewritten = RewrittenTextIds.Find(textId) != nullptr;
+  const uint8_t* rewritten = RewrittenTextIds.Find(textId);
+  // Only glyphs of a system face lose what the advanced renderer was tuned for; a text
+  // drawn with the movie's own glyphs keeps it.
+  const bool systemGlyphs = rewritten && *rewritten == kRebuiltWithSystemGlyphs;
   // A record of another size, or with its reserved byte set, is kept as it was unless the
   // renderer bits must change.
-  if (!rewritten && (!exact || reserved != 0 || tag.longForm)) return KeepRaw(parent, tag);
-  // Rebuilt glyphs come from system fonts: the advanced renderer bits no longer apply.
-  if (rewritten) flags &= static_cast<uint8_t>(~swf::CSMTextFlag::kUseFlashType);
+  if (!systemGlyphs && (!exact || reserved != 0 || tag.longForm)) return KeepRaw(parent, tag);
+  if (systemGlyphs) flags &= static_cast<uint8_t>(~swf::CSMTextFlag::kUseFlashType);
   new swf::TagCSMTextSettings(parent, textId, flags, thickness, sharpness);
   return TagResult::kRebuilt;
 }

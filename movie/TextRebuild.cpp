@@ -1,5 +1,7 @@
 // Static and edit texts rebuilt with glyphs of a system font.
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +78,7 @@ struct RawRun {
   int32_t y;
   int32_t height;
   std::vector<uint32_t> glyphs;
+  std::vector<int32_t> advances;  // twips, one per glyph
 };
 
 // The text records of a DefineText or DefineText2 body, from its glyph and advance bit
@@ -106,11 +109,12 @@ bool ReadTextRecords(movie::ByteReader& reader, int code, std::vector<RawRun>& r
       if (flags & TextRecordFlag::kHasYOffset) y = static_cast<int16_t>(reader.ReadU16());
       if (flags & TextRecordFlag::kHasFont) height = reader.ReadU16();
     } else {
-      RawRun run{fontId, color, static_cast<int32_t>(x), y, height, {}};
+      RawRun run{fontId, color, static_cast<int32_t>(x), y, height, {}, {}};
       const unsigned count = flags & TextRecordFlag::kGlyphCount;
       for (unsigned i = 0; i < count; ++i) {
         run.glyphs.push_back(reader.ReadBits(glyphBits));
-        x += reader.ReadSignedBits(advanceBits);
+        run.advances.push_back(reader.ReadSignedBits(advanceBits));
+        x += run.advances.back();
       }
       // Clamped after every record, so no number of records can overflow the sum.
       x = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
@@ -177,7 +181,8 @@ void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uin
     } else if (const auto* defined = dynamic_cast<const swf::TagBaseID*>(tag)) {
       if (defined->IdSet()) ids.insert(defined->Id());
     }
-    CollectIds(tag->Children(), neededFonts, ids);
+    // A font's children are its glyph shapes, not characters of the movie.
+    if (!tag->IsA("font")) CollectIds(tag->Children(), neededFonts, ids);
   }
 }
 
@@ -199,6 +204,89 @@ uint16_t Height(int32_t height) {
   return static_cast<uint16_t>(height < 0 ? 0 : height > 0xFFFF ? 0xFFFF : height);
 }
 
+// The characters an HTML field's text draws: its markup left out and its entities read.
+std::u16string HtmlCharacters(std::u16string_view html) {
+  std::u16string out;
+  for (size_t i = 0; i < html.size(); ++i) {
+    const char16_t c = html[i];
+    if (c == u'<') {
+      const size_t end = html.find(u'>', i);
+      if (end == std::u16string_view::npos) break;
+      i = end;
+      continue;
+    }
+    if (c == u'&') {
+      const size_t end = html.find(u';', i);
+      if (end != std::u16string_view::npos && end - i <= 10) {
+        const std::u16string_view name = html.substr(i + 1, end - i - 1);
+        char16_t read = 0;
+        if (name == u"amp") read = u'&';
+        else if (name == u"lt") read = u'<';
+        else if (name == u"gt") read = u'>';
+        else if (name == u"quot") read = u'"';
+        else if (name == u"apos") read = u'\'';
+        else if (name == u"nbsp") read = 0xA0;
+        else if (name.size() > 1 && name[0] == u'#') {
+          uint32_t value = 0;
+          const bool hex = name[1] == u'x' || name[1] == u'X';
+          for (size_t k = hex ? 2 : 1; k < name.size() && value <= 0xFFFF; ++k) {
+            const char16_t d = name[k];
+            const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
+                              : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
+                              : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                              : -1;
+            if (digit < 0) {
+              value = 0x10000;
+              break;
+            }
+            value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+          }
+          if (value <= 0xFFFF) read = static_cast<char16_t>(value);
+        }
+        if (read != 0) {
+          out.push_back(read);
+          i = end;
+          continue;
+        }
+      }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// Whether `font` has a glyph for every character of `text` that draws one.
+bool HasEveryCharacter(const movie::MovieFont& font, std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [&font](char16_t c) {
+    return swf::IsControlCharacter(c) || font.GlyphFor(c) >= 0;
+  });
+}
+
+// The characters of the movie's definition, for a font rebuilt in its place: scripts and
+// later texts may ask for any of them.
+std::u16string CharactersOf(const movie::MovieFont& font) {
+  std::u16string out;
+  for (const uint16_t code : font.codes) {
+    if (!swf::IsControlCharacter(code)) out.push_back(static_cast<char16_t>(code));
+  }
+  return out;
+}
+
+// A face name a font may carry as its own: not "system", empty or a file path.
+bool IsFaceName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos &&
+         !(name.size() == 6 && std::equal(name.begin(), name.end(), "system", [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == b;
+           }));
+}
+
+bool SameNameFolded(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
 
 swf::TagFont* FindFontTag(swf::TagBase* any, uint16_t id) {
@@ -214,43 +302,151 @@ swf::TagUnknown* FindRawTag(swf::TagBase* any, int code, uint16_t id) {
   }));
 }
 
-swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) {
-  if (swf::TagFont* font = FindFontTag(parent, fontId)) return font;
-  ReplacedFont replaced{};
+
+void CSwfProcessor::ScanFontDefinitions() {
+  movie::ByteReader tags = reader_;
+  tags.Seek(firstTagPos_);
+  std::map<uint16_t, TagRecord> infos;
+  while (std::optional<TagRecord> tag = ReadTagHeader(tags)) {
+    if (tag->code == swf::kTagEnd) break;
+    const int code = tag->code;
+    const bool definition = code == swf::kTagDefineFont || code == swf::kTagDefineFont2 ||
+                            code == swf::kTagDefineFont3;
+    const bool info = code == swf::kTagDefineFontInfo || code == swf::kTagDefineFontInfo2;
+    if ((!definition && !info) || tag->body.Size() < 2) continue;
+    const auto body = tag->body.Bytes();
+    const auto id = static_cast<uint16_t>(body[0] | body[1] << 8);
+    // Players keep the first definition of an id.
+    if (info) {
+      infos.try_emplace(id, *tag);
+    } else if (!movieFonts_.count(id)) {
+      movie::MovieFont& font = movieFonts_[id];
+      font.id = id;
+      font.code = code;
+      font.body = body;
+      font.longHeader = tag->LongHeaderFor(body.size());
+    }
+  }
+  for (auto& [id, font] : movieFonts_) {
+    const auto info = infos.find(id);
+    if (font.code != swf::kTagDefineFont || info == infos.end()) continue;
+    font.infoCode = info->second.code;
+    font.infoBody = info->second.body.Bytes();
+    font.infoLongHeader = info->second.LongHeaderFor(font.infoBody.size());
+  }
+}
+
+const movie::MovieFont* CSwfProcessor::MovieFontOf(uint16_t id) {
+  const auto found = movieFonts_.find(id);
+  if (found == movieFonts_.end()) return nullptr;
+  found->second.Parse();
+  return &found->second;
+}
+
+CSwfProcessor::TagResult CSwfProcessor::ProcessDefineFont(swf::TagBase* parent,
+                                                           TagRecord& tag) {
+  return KeepFontRecord(parent, tag);
+}
+
+CSwfProcessor::TagResult CSwfProcessor::KeepFontRecord(swf::TagBase* parent,
+                                                        const TagRecord& tag) {
+  const TagResult kept = KeepRaw(parent, tag);
+  const auto body = tag.body.Bytes();
+  if (body.size() < 2) return kept;
+  const auto found = fontSlots_.find(static_cast<uint16_t>(body[0] | body[1] << 8));
+  if (found == fontSlots_.end()) return kept;
+  FontSlot& slot = found->second;
+  // The rebuilt font already stands before the texts that came first; the record itself
+  // is kept aside, in case texts left as they were still need it.
+  swf::TagBase* raw = parent->Children();
+  while (raw && raw->Next()) raw = raw->Next();
+  if (!raw) return kept;
+  const bool info = tag.code == swf::kTagDefineFontInfo || tag.code == swf::kTagDefineFontInfo2;
+  std::unique_ptr<swf::TagBase>& place = info ? slot.info : slot.definition;
+  raw->Detach();
+  raw->ClearLinks();
+  // A second definition of an id is of no use to anyone: players keep the first.
+  if (!place) place.reset(raw);
+  else delete raw;
+  return kept;
+}
+
+// Where a font made for `parent`'s text stands: in place of the movie's definition when it
+// is in the tree, else just before the text (the last child of `parent` so far).
+namespace {
+void PlaceFont(swf::TagBase* parent, swf::TagFont* font, uint16_t fontId,
+               std::unique_ptr<swf::TagBase>& definition, std::unique_ptr<swf::TagBase>& info) {
   swf::TagUnknown* raw = FindRawTag(parent, swf::kTagDefineFont, fontId);
   if (raw) {
-    swf::TagUnknown* info = FindRawTag(parent, swf::kTagDefineFontInfo, fontId);
-    if (!info) info = FindRawTag(parent, swf::kTagDefineFontInfo2, fontId);
-    if (info) {
-      info->Detach();
-      info->ClearLinks();
+    swf::TagUnknown* fontInfo = FindRawTag(parent, swf::kTagDefineFontInfo, fontId);
+    if (!fontInfo) fontInfo = FindRawTag(parent, swf::kTagDefineFontInfo2, fontId);
+    if (fontInfo) {
+      fontInfo->Detach();
+      fontInfo->ClearLinks();
+      info.reset(fontInfo);
     }
-    // Kept until the walk ends, in case a text left as it was still needs the font.
-    replaced.info.reset(info);
   } else {
     raw = FindRawTag(parent, swf::kTagDefineFont2, fontId);
     if (!raw) raw = FindRawTag(parent, swf::kTagDefineFont3, fontId);
   }
+  if (!raw) return;
+  raw->ReplaceWith(font);
+  raw->ClearLinks();
+  definition.reset(raw);
+}
+}  // namespace
+
+swf::TagFont* CSwfProcessor::ResolveFont(swf::TagBase* parent, uint16_t fontId) {
+  FontSlot& slot = fontSlots_[fontId];
+  if (slot.system) return slot.system;
   auto* font = new swf::TagFont(parent);
   font->SetId(fontId);
-  if (raw) {
-    raw->ReplaceWith(font);
-    raw->ClearLinks();
-    replaced.definition.reset(raw);
-    replaced.font = font;
-    replacedFonts_.push_back(std::move(replaced));
-  }
+  slot.system = font;
+  if (!slot.definition) PlaceFont(parent, font, fontId, slot.definition, slot.info);
   return font;
 }
 
+swf::TagFont* CSwfProcessor::KeptMovieFont(swf::TagBase* parent, const movie::MovieFont& movie) {
+  FontSlot& slot = fontSlots_[movie.id];
+  if (slot.movie) return slot.movie;
+  auto* font = new swf::TagFont(parent);
+  font->SetId(movie.id);
+  movie.Keep(*font);
+  slot.movie = font;
+  if (!slot.definition) PlaceFont(parent, font, movie.id, slot.definition, slot.info);
+  return font;
+}
+
+void CSwfProcessor::LoadRebuiltFont(swf::TagFont& font, swf::TextDefinition& request,
+                                    const movie::MovieFont* movieFont, const char* kind,
+                                    uint16_t id, size_t offset) {
+  // Texts that share a font id keep the first text's choice of face.
+  if (font.Referenced()) {
+    request.SetFont(font.GetName() ? font.GetName() : "", font.Bold(), font.Italic());
+  }
+  const std::string wanted = request.fontName;
+  // One face for the whole font: every character the movie's font held comes from it too.
+  if (movieFont && movieFont->usable && !font.Referenced()) {
+    request.AddEntry(CharactersOf(*movieFont), 0, 0, 0, 0, CDefineText::kNoAdvance);
+  }
+  if (!fonts::LoadSystemFont(font, request)) {
+    Raise(swf::kErrLoadFont, FontFailure(kind, id, offset, FontNotFound(wanted)));
+  }
+  // The font keeps the name it was asked by, so that fields and scripts that name it (HTML
+  // faces, text formats) still find it.
+  if (IsFaceName(wanted)) font.SetName(wanted.c_str());
+}
+
 void CSwfProcessor::RestoreFontsOfRawTexts() {
-  if (replacedFonts_.empty()) return;
+  if (fontSlots_.empty()) return;
   std::set<uint16_t> needed;
   std::set<uint16_t> ids;
   CollectIds(model_->Children(), needed, ids);
-  for (ReplacedFont& replaced : replacedFonts_) {
-    const uint16_t id = replaced.font->Id();
-    if (!needed.count(id)) continue;
+  for (auto& [id, slot] : fontSlots_) {
+    if (!slot.system) continue;
+    // The movie's definition keeps its id when texts still draw with it, kept as it was.
+    const bool restore = !slot.movie && needed.count(id) && slot.definition;
+    if (!slot.movie && !restore) continue;
     const std::optional<uint16_t> fresh = UnusedId(ids);
     if (!fresh) {
       swf::Diagnose("WARNING: font %d is still used by texts kept as they were, but no "
@@ -258,12 +454,22 @@ void CSwfProcessor::RestoreFontsOfRawTexts() {
                    id);
       continue;
     }
-    replaced.font->InsertBefore(replaced.definition.release());
-    if (replaced.info) replaced.font->InsertBefore(replaced.info.release());
-    replaced.font->SetId(*fresh);
+    // Texts drawing with either font come after both: the movie's goes first.
+    if (slot.movie && Search(model_->Children(), [&slot](swf::TagBase* tag) {
+          return tag == slot.system || tag == slot.movie;
+        }) == slot.system) {
+      slot.movie->Detach();
+      slot.movie->ClearLinks();
+      slot.system->InsertBefore(slot.movie);
+    }
+    if (restore) {
+      slot.system->InsertBefore(slot.definition.release());
+      if (slot.info) slot.system->InsertBefore(slot.info.release());
+    }
+    slot.system->SetId(*fresh);
     ids.insert(*fresh);
   }
-  replacedFonts_.clear();
+  fontSlots_.clear();
 }
 
 CSwfProcessor::TagResult CSwfProcessor::ProcessText(swf::TagBase* parent, TagRecord& tag) {
@@ -292,30 +498,41 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessText(swf::TagBase* parent, TagRec
   // Nothing to draw (no glyph record) or nothing trustworthy: the record is kept as it was.
   if (damaged || runs.empty()) return KeepRaw(parent, tag);
 
-  // A text whose font is defined only after it (players accept this) cannot be offered:
-  // nothing is known of its glyphs yet, so it stays as it was rather than failing the load.
+  // A font the movie does not define (wherever it stands; players accept one defined after
+  // its text) leaves nothing to offer: the text stays as it was rather than failing the load.
   for (const RawRun& run : runs) {
-    if (run.fontId >= 0 && !FontInfoTable.Find(static_cast<uint32_t>(run.fontId))) {
-      swf::Diagnose("WARNING: text at offset %zu uses font %d before its definition; "
-                   "kept as it was\n",
-                   tag.start, run.fontId);
+    const movie::MovieFont* font =
+        run.fontId >= 0 ? MovieFontOf(static_cast<uint16_t>(run.fontId)) : nullptr;
+    if (!font || !font->usable) {
+      swf::Diagnose(run.fontId < 0
+                        ? "WARNING: text %u at offset %zu draws glyphs without a font; kept as "
+                          "it was\n"
+                        : "WARNING: text %u at offset %zu uses font %d, which the movie does "
+                          "not define with its characters; kept as it was\n",
+                    unsigned{id}, tag.start, run.fontId);
       return KeepRaw(parent, tag);
     }
   }
 
+  // What the host answered for each run, beside what the movie gave it.
+  struct Answer {
+    const movie::MovieFont* font;
+    std::u16string offered;
+    std::string fontName;
+    bool bold, italic;
+    bool sameFace;
+  };
+  std::vector<Answer> answers;
   for (const RawRun& run : runs) {
-    // A run drawn with no font cannot be written as a record a player can show.
-    if (run.fontId < 0) {
-      Raise(swf::kErrLoadFont, FontFailure("text", id, tag.start, "a run has no font"));
-    }
-    const FontInfoRecord* info = FontInfoTable.Find(static_cast<uint32_t>(run.fontId));
+    const movie::MovieFont* info = MovieFontOf(static_cast<uint16_t>(run.fontId));
     std::u16string characters;
     for (const uint32_t glyph : run.glyphs) {
       characters.push_back(glyph < info->codes.size() ? static_cast<char16_t>(info->codes[glyph])
                                                       : kReplacementCharacter);
     }
     CString text(Narrow(characters));
-    CString fontName(ModelString(std::string_view(info->name)));
+    const std::string offeredName = ModelString(info->name);
+    CString fontName(offeredName);
     int32_t bold = info->bold, italic = info->italic, height = run.height;
     int32_t rgb = static_cast<int32_t>(run.color & kRgbBits);
     int32_t alpha = static_cast<int32_t>(run.color >> 24);
@@ -325,25 +542,61 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessText(swf::TagBase* parent, TagRec
       HookText(text, fontName, &bold, &italic, &height, &rgb, &alpha, &runX, &runY, &advance,
                hookContext);
     }
-    definition.AddEntry(Wide(text.c_str()), Height(height), EntryColor(rgb, alpha), runX, runY,
-                        advance);
-    definition.SetFont(fontName.c_str(), bold != 0, italic != 0);
+    std::u16string answered = Wide(text.c_str());
+    definition.AddEntry(answered, Height(height), EntryColor(rgb, alpha), runX, runY, advance);
+    // A string given back as it was, at its size, is drawn with the movie's own record.
+    if (answered == characters && Height(height) == run.height &&
+        advance == CDefineText::kNoAdvance) {
+      for (size_t g = 0; g < run.glyphs.size(); ++g) {
+        definition.entries.back().keptGlyphs.push_back({run.glyphs[g], run.advances[g]});
+      }
+    }
+    answers.push_back({info, std::move(characters), fontName.str(), bold != 0, italic != 0,
+                       fontName.str() == offeredName && (bold != 0) == info->bold &&
+                           (italic != 0) == info->italic});
   }
 
-  swf::TagFont* font = ResolveFont(parent, static_cast<uint16_t>(runs.back().fontId));
+  // Each font of the text: the movie's own when the host kept its face and it has every
+  // character the new strings need, else one rebuilt from a system face.
+  bool systemGlyphs = false;
+  std::map<uint16_t, swf::TagFont*> chosen;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const auto fontId = static_cast<uint16_t>(runs[i].fontId);
+    if (chosen.count(fontId)) continue;
+    const movie::MovieFont& movieFont = *answers[i].font;
+    bool own = true;
+    for (size_t k = i; k < runs.size() && own; ++k) {
+      if (runs[k].fontId != runs[i].fontId) continue;
+      const CDefineText::Entry& entry = definition.entries[k];
+      own = answers[k].sameFace &&
+            (!entry.keptGlyphs.empty() ||
+             (!movieFont.advances.empty() && HasEveryCharacter(movieFont, entry.text)));
+    }
+    if (own) {
+      chosen[fontId] = KeptMovieFont(parent, movieFont);
+      continue;
+    }
+    systemGlyphs = true;
+    swf::TagFont* font = ResolveFont(parent, fontId);
+    CDefineText request;
+    for (size_t k = i; k < runs.size(); ++k) {
+      if (runs[k].fontId != runs[i].fontId) continue;
+      // The last run of the font decides its face.
+      request.SetFont(answers[k].fontName, answers[k].bold, answers[k].italic);
+      request.entries.push_back(definition.entries[k]);
+    }
+    LoadRebuiltFont(*font, request, &movieFont, "text", id, tag.start);
+    chosen[fontId] = font;
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    definition.entries[i].font = chosen[static_cast<uint16_t>(runs[i].fontId)];
+  }
+
   auto* rebuilt = new swf::TagText(parent);
-  // Texts that share a font id keep the first text's choice of face.
-  if (font->Referenced()) {
-    definition.SetFont(font->GetName() ? font->GetName() : "", font->Bold(), font->Italic());
-  }
-  if (const std::string wanted = definition.fontName;
-      !fonts::LoadSystemFont(*font, definition)) {
-    Raise(swf::kErrLoadFont, FontFailure("text", id, tag.start, FontNotFound(wanted)));
-  }
-  rebuilt->SetFont(font, definition.entries.front().height);
   rebuilt->FillFromDefinition(definition);
   rebuilt->SetId(id);
-  RewrittenTextIds.Set(id, std::make_unique<uint8_t>(1));
+  RewrittenTextIds.Set(id, std::make_unique<uint8_t>(systemGlyphs ? kRebuiltWithSystemGlyphs
+                                                                  : kRebuiltWithMovieGlyphs));
   return TagResult::kRebuilt;
 }
 
@@ -376,40 +629,65 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessEditText(swf::TagBase* parent, Ta
   if (flags & EditTextFlag::kHasText) text = CString(ModelString(body.ReadCString()));
   if (body.Overrun()) return KeepRaw(parent, tag);
 
+  const bool hasFont = (flags & EditTextFlag::kHasFont) && fontId >= 0;
+  const movie::MovieFont* movieFont =
+      hasFont ? MovieFontOf(static_cast<uint16_t>(fontId)) : nullptr;
+  if (hasFont && !movieFont) {
+    swf::Diagnose("WARNING: edit text %u at offset %zu uses font %d, which the movie does not "
+                 "define; kept as it was\n",
+                 unsigned{id}, tag.start, fontId);
+    return KeepRaw(parent, tag);
+  }
+
   auto* field = new swf::TagEditText(parent);
   field->SetId(id);
   CString fontName, fontChars;
   int32_t bold = 0, italic = 0;
-  if ((flags & EditTextFlag::kHasFont) && fontId >= 0) {
-    if (const FontInfoRecord* info = FontInfoTable.Find(static_cast<uint32_t>(fontId))) {
-      fontName = CString(ModelString(std::string_view(info->name)));
-      bold = info->bold, italic = info->italic;
-    }
+  std::string offeredName;
+  if (movieFont && movieFont->usable) {
+    offeredName = ModelString(movieFont->name);
+    fontName = CString(offeredName);
+    bold = movieFont->bold, italic = movieFont->italic;
   }
+  const uint16_t offeredFlags = flags;
+  const std::string offeredText = text.str();
   if (HookEditText) {
     HookEditText(&flags, fontName, fontChars, &bold, &italic, &fontHeight, &maxLength, &color,
                  &align, &leftMargin, &rightMargin, &indent, &leading, varName, text,
                  hookContext);
   }
 
+  bool systemGlyphs = false;
   if ((flags & EditTextFlag::kHasFont) && fontId >= 0) {
-    swf::TagFont* font = ResolveFont(parent, static_cast<uint16_t>(fontId));
-    CDefineText definition;
-    definition.SetFont(fontName.c_str(), bold != 0, italic != 0);
-    // The field's own text is drawn with this font too, so its characters need glyphs.
-    std::u16string characters = Wide(fontChars.c_str());
-    if (flags & EditTextFlag::kHasText) characters += Wide(text.c_str());
-    definition.AddEntry(characters, Height(fontHeight), static_cast<uint32_t>(color), 0, 0,
-                        CDefineText::kNoAdvance);
-    if (font->Referenced()) {
-      definition.SetFont(font->GetName() ? font->GetName() : "", font->Bold(), font->Italic());
+    const bool html = flags & EditTextFlag::kHTML;
+    std::u16string shown = (flags & EditTextFlag::kHasText) ? Wide(text.c_str()) : u"";
+    if (html) shown = HtmlCharacters(shown);
+    const std::u16string extra = Wide(fontChars.c_str());
+    const bool sameFace = movieFont && movieFont->usable && fontName.str() == offeredName &&
+                          (bold != 0) == movieFont->bold && (italic != 0) == movieFont->italic;
+    // The field as the movie had it draws as it did, whatever its font lacks.
+    const bool unchanged = text.str() == offeredText &&
+                           (flags & EditTextFlag::kHasText) == (offeredFlags & EditTextFlag::kHasText) &&
+                           extra.empty();
+    if (sameFace && (unchanged || HasEveryCharacter(*movieFont, shown + extra))) {
+      field->SetFont(KeptMovieFont(parent, *movieFont), Height(fontHeight));
+    } else {
+      systemGlyphs = true;
+      swf::TagFont* font = ResolveFont(parent, static_cast<uint16_t>(fontId));
+      CDefineText request;
+      request.SetFont(fontName.c_str(), bold != 0, italic != 0);
+      // The field's own text is drawn with this font too, so its characters need glyphs.
+      std::u16string characters = extra;
+      if (flags & EditTextFlag::kHasText) characters += shown;
+      request.AddEntry(characters, Height(fontHeight), static_cast<uint32_t>(color), 0, 0,
+                       CDefineText::kNoAdvance);
+      LoadRebuiltFont(*font, request, movieFont, "edit text", id, tag.start);
+      font->SetNeededByEditText(true);
+      field->SetFont(font, Height(fontHeight));
+      // Bold and italic runs of an HTML field draw with the movie's fonts of the same name
+      // in those styles; those that lack the new characters are rebuilt as well.
+      if (html && sameFace) RebuildHtmlFaces(parent, *movieFont, characters, id, tag.start);
     }
-    if (const std::string wanted = definition.fontName;
-        !fonts::LoadSystemFont(*font, definition)) {
-      Raise(swf::kErrLoadFont, FontFailure("edit text", id, tag.start, FontNotFound(wanted)));
-    }
-    font->SetNeededByEditText(true);
-    field->SetFont(font, Height(fontHeight));
   }
 
   if (flags & EditTextFlag::kHasText) field->SetInitialText(text.c_str());
@@ -436,6 +714,28 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessEditText(swf::TagBase* parent, Ta
   field->SetUseOutlines(flags & EditTextFlag::kUseOutlines);
   field->SetBounds(swf::Rectangle{bounds.xmin, bounds.xmax, bounds.ymin, bounds.ymax});
   field->SetVariableName(varName.c_str());
-  RewrittenTextIds.Set(id, std::make_unique<uint8_t>(1));
+  RewrittenTextIds.Set(id, std::make_unique<uint8_t>(systemGlyphs ? kRebuiltWithSystemGlyphs
+                                                                  : kRebuiltWithMovieGlyphs));
   return TagResult::kRebuilt;
+}
+
+void CSwfProcessor::RebuildHtmlFaces(swf::TagBase* parent, const movie::MovieFont& regular,
+                                     std::u16string_view characters, uint16_t id,
+                                     size_t offset) {
+  for (auto& [faceId, face] : movieFonts_) {
+    if (faceId == regular.id) continue;
+    face.Parse();
+    if (!face.usable || !SameNameFolded(face.name, regular.name) ||
+        (face.bold == regular.bold && face.italic == regular.italic)) {
+      continue;
+    }
+    const FontSlot* slot = fontSlots_.count(faceId) ? &fontSlots_[faceId] : nullptr;
+    if (!(slot && slot->system) && HasEveryCharacter(face, characters)) continue;
+    swf::TagFont* font = ResolveFont(parent, faceId);
+    CDefineText request;
+    request.SetFont(ModelString(face.name), face.bold, face.italic);
+    request.AddEntry(characters, 0, 0, 0, 0, CDefineText::kNoAdvance);
+    LoadRebuiltFont(*font, request, &face, "edit text", id, offset);
+    font->SetKeepsEveryGlyph(true);
+  }
 }

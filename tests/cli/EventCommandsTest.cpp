@@ -55,9 +55,11 @@ TEST(Cli_list, a_missing_movie_is_reported_with_the_components_message) {
   EXPECT_NE(err.find("Cannot open movie file."), std::string::npos) << err;
 }
 
-// A text whose font cannot be loaded: the events seen so far are listed, then the
-// failure, with exit status 1.
-TEST(Cli_list, a_font_that_cannot_be_loaded_is_reported_after_the_events) {
+// Listing answers every text: a text given back as it was draws with the movie's own font,
+// so a font name no system font has does not matter. A new string the font cannot spell
+// needs a system face: when none can be loaded the failure follows the events seen so far,
+// with exit status 1.
+TEST(Cli_list, a_font_that_cannot_be_loaded_fails_only_a_text_that_needs_it) {
   text_movies::TextRun run;
   run.fontId = 5;
   run.glyphs = {0, 1};
@@ -67,8 +69,15 @@ TEST(Cli_list, a_font_that_cannot_be_loaded_is_reported_after_the_events) {
                                                  text_movies::Text(11, 7, {run})})));
   std::string out;
   std::string err;
-  EXPECT_EQ(RunCommand(kCli + " list " + path.string(), &out, &err), 1);
+  EXPECT_EQ(RunCommand(kCli + " list " + path.string(), &out, &err), 0) << err;
   EXPECT_NE(out.find("\"event\":\"OnSubText\",\"Text\":\"Hi\""), std::string::npos) << out;
+
+  const auto rules = Rules("events-no-font.json", R"({"OnSubText": [{"set": {"Text": "Ho"}}]})");
+  out.clear(), err.clear();
+  EXPECT_EQ(RunCommand(kCli + " apply " + path.string() + " " + rules + " -o " +
+                           TempPath("events-no-font-out.swf").string(),
+                       &out, &err),
+            1);
   // The text tag follows the 8-byte header, the frame and the font tag.
   EXPECT_EQ(err, "tallis: " + path.string() +
                      ": Cannot load font. (text 7 at offset 0x3b: font \"/no/such/font.ttf\" "

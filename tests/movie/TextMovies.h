@@ -45,12 +45,36 @@ inline Bytes Font2(uint16_t id, const std::string& name, const std::string& code
   return testing_support::TagRecord(swf::kTagDefineFont2, FromData(d));
 }
 
+// DefineFont2 with 8-bit codes, one empty shape per glyph and the layout block: glyph i
+// advances 100 + 10 * i EM units, no kerning. `flags` adds bold (0x01) or italic (0x02).
+inline Bytes Font2Layout(uint16_t id, const std::string& name, const std::string& codes,
+                         uint8_t flags = 0) {
+  swf::Data d;
+  d.AppendU16(id);
+  d.AppendByte(static_cast<uint8_t>(0x80 | flags));
+  d.AppendByte(1);  // language
+  d.AppendByte(static_cast<uint8_t>(name.size()));
+  d.AppendBytes(name.data(), name.size());
+  const auto n = static_cast<uint16_t>(codes.size());
+  d.AppendU16(n);
+  for (uint16_t i = 0; i < n; ++i) d.AppendU16(static_cast<uint16_t>(2 * n + 2 + 2 * i));
+  d.AppendU16(static_cast<uint16_t>(4 * n + 2));
+  for (uint16_t i = 0; i < n; ++i) d.AppendByte(0x10), d.AppendByte(0x00);
+  d.AppendBytes(codes.data(), codes.size());
+  d.AppendU16(900), d.AppendU16(200), d.AppendU16(0);  // ascent, descent, leading
+  for (uint16_t i = 0; i < n; ++i) d.AppendU16(static_cast<uint16_t>(100 + 10 * i));
+  for (uint16_t i = 0; i < n; ++i) d.AppendByte(0);  // empty bounds
+  d.AppendU16(0);  // kerning pairs
+  return testing_support::TagRecord(swf::kTagDefineFont2, FromData(d));
+}
+
 struct TextRun {
   int32_t fontId = -1;  // -1: no font in the style record
   std::optional<uint32_t> color;  // 0xAARRGGBB
   std::optional<int16_t> x, y;
   uint16_t height = 240;
   std::vector<uint32_t> glyphs;  // empty: a style record only
+  int32_t advance = 100;  // of every glyph, twips
 };
 
 // DefineText (11) or DefineText2 (33); `end` false leaves out the closing record.
@@ -64,7 +88,7 @@ inline Bytes Text(int code, uint16_t id, const std::vector<TextRun>& runs, bool 
   d.AppendBits(0, 1), d.AppendBits(0, 1), d.AppendBits(0, 5);  // identity matrix
   d.AlignToByte();
   d.AppendByte(glyphBits);
-  d.AppendByte(8);  // advance bits
+  d.AppendByte(12);  // advance bits
   for (const TextRun& r : runs) {
     uint8_t flags = 0x80;
     if (r.fontId >= 0) flags |= 0x08;
@@ -86,7 +110,9 @@ inline Bytes Text(int code, uint16_t id, const std::vector<TextRun>& runs, bool 
     }
     if (r.glyphs.empty()) continue;
     d.AppendByte(static_cast<uint8_t>(r.glyphs.size()));
-    for (uint32_t g : r.glyphs) d.AppendBits(g, glyphBits), d.AppendBits(100, 8);
+    for (uint32_t g : r.glyphs) {
+      d.AppendBits(g, glyphBits), d.AppendBits(static_cast<uint32_t>(r.advance), 12);
+    }
     d.AlignToByte();
   }
   if (end) d.AppendByte(0);

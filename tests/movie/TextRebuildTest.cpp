@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "movie/ByteReader.h"
 #include "movie/CDefineText.h"
 #include "movie/CSwfProcessor.h"
 #include "movie/TextMovies.h"
@@ -126,9 +127,11 @@ TEST(TextRebuild_Static, TextsSharingAFontGetOneFontInPlaceOfTheOld) {
   CSwfProcessor processor;
   Host host;
   int call = 0;
+  // New strings the movie's font cannot spell: both texts need a system face.
   host.changeRun = [&call](RunSeen& r) {
     r.font = call++ == 0 ? "DejaVu Sans" : "Liberation Serif";
     r.bold = 0;
+    r.text = call == 1 ? "Hi" : "you";
   };
   ASSERT_EQ(Load(processor, host, movie), -1);
   swf::TagBase* first = processor.Model().Children();
@@ -148,8 +151,8 @@ TEST(TextRebuild_Static, TextsSharingAFontGetOneFontInPlaceOfTheOld) {
   EXPECT_EQ(fonts, 1);
   const Host back = ReadBack(saved);
   ASSERT_EQ(back.runs.size(), 2u);
-  EXPECT_EQ(back.runs[0].text, "He");
-  EXPECT_EQ(back.runs[1].text, "llo");
+  EXPECT_EQ(back.runs[0].text, "Hi");
+  EXPECT_EQ(back.runs[1].text, "you");
 }
 
 TEST(TextRebuild_Static, DefineFontWithItsInfoIsReplacedWhereItStood) {
@@ -205,6 +208,7 @@ struct Case {
   int error;                 // -1: loads
   bool raw;                  // the text tag is kept verbatim
   std::vector<std::string> runs;  // what the host is offered
+  const char* newText = nullptr;  // the host's new string for every run, if any
 };
 
 class TextRebuild_Cases : public testing::TestWithParam<Case> {};
@@ -215,6 +219,7 @@ TEST_P(TextRebuild_Cases, Behave) {
   CSwfProcessor processor;
   Host host;
   host.answer = c.answer;
+  if (c.newText) host.changeRun = [&c](RunSeen& r) { r.text = c.newText; };
   testing::internal::CaptureStderr();
   const int error = Load(processor, host, movie);
   testing::internal::GetCapturedStderr();
@@ -255,13 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
              Cat({kFont, Text(11, 7, {Styled({0, 200, 4})})}), 1, -1, false,
              {"H\xEF\xBF\xBDo"}},
         Case{"NoGlyphRecordStaysRaw", Cat({kFont, Text(11, 7, {Styled({})})}), 1, -1, true, {}},
-        Case{"FirstRunWithoutFontFails", Cat({kFont, Text(11, 7, {NoFont()})}), 1,
-             swf::kErrLoadFont, false, {}},
-        Case{"FontDefinedLaterStaysRaw", Cat({kFont, Text(11, 7, {OtherFont()})}), 1, -1, true,
+        Case{"RunWithoutFontStaysRaw", Cat({kFont, Text(11, 7, {NoFont()})}), 1, -1, true, {}},
+        Case{"FontTheMovieLacksStaysRaw", Cat({kFont, Text(11, 7, {OtherFont()})}), 1, -1, true,
              {}},
-        Case{"FontFileMissingFails",
+        Case{"FontFileMissingFailsANewString",
              Cat({Font2(5, "/no/such/font.ttf", "Hello"), Text(11, 7, {Styled({0})})}), 1,
-             swf::kErrLoadFont, false, {"H"}},
+             swf::kErrLoadFont, false, {"H"}, "Hi"},
+        Case{"FontFileMissingKeepsTheMoviesGlyphs",
+             Cat({Font2(5, "/no/such/font.ttf", "Hello"), Text(11, 7, {Styled({0})})}), 1, -1,
+             false, {"H"}},
         Case{"AnsweredNoStaysRaw", Cat({kFont, Text(11, 7, {Styled({0, 1})})}), 0, -1, true,
              {}},
         Case{"MissingEndRecordStaysRaw", Cat({kFont, Text(11, 7, {Styled({0, 1})}, false)}), 1,
@@ -421,24 +428,287 @@ INSTANTIATE_TEST_SUITE_P(
 // The movie's font, taken out for a rebuilt text, is released cleanly when a later text
 // fails the load (the sanitizer build checks the release).
 TEST(TextRebuild_Failure, AFontTakenOutIsReleasedWhenALaterTextFails) {
-  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0})}), Text(11, 8, {NoFont()})}));
+  TextRun other = Styled({0});
+  other.fontId = 6;
+  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0})}),
+                                 Font2(6, "/no/such/font.ttf", "Hello"), Text(11, 8, {other})}));
   auto processor = std::make_unique<CSwfProcessor>();
   Host host;
+  host.changeRun = [](RunSeen& r) { r.text = "Hi"; };
   EXPECT_EQ(Load(*processor, host, movie), swf::kErrLoadFont);
   processor.reset();
 }
 
-TEST(TextRebuild_Csm, RendererBitsClearedForRebuiltTextOnly) {
+// Only a text drawn with a system face loses the advanced renderer's bits: the movie's own
+// glyphs (a text given back as it was) and texts left raw keep them.
+TEST(TextRebuild_Csm, RendererBitsClearedForSystemGlyphsOnly) {
   const Bytes movie = Movie(Cat({kFont, Text(11, 7, {Styled({0})}), Csm(7, 0xC8),
-                                 Text(11, 8, {}), Csm(8, 0xC8)}));
+                                 Text(11, 8, {}), Csm(8, 0xC8), Text(11, 9, {Styled({1})}),
+                                 Csm(9, 0xC8)}));
   CSwfProcessor processor;
   Host host;
+  host.changeRun = [](RunSeen& r) {
+    if (r.text == "H") r.text = "Hi";
+  };
   ASSERT_EQ(Load(processor, host, movie), -1);
   std::vector<int> flags;
   for (const Record& r : Records(processor.SaveToMemory(0))) {
     if (r.code == swf::kTagCSMTextSettings && r.body.size() >= 3) flags.push_back(r.body[2]);
   }
-  EXPECT_EQ(flags, (std::vector<int>{0x08, 0xC8}));
+  EXPECT_EQ(flags, (std::vector<int>{0x08, 0xC8, 0xC8}));
+}
+
+// The glyph records of a saved DefineText(2) body, run by run: font, height, position and
+// each glyph's number and advance, as a player reads them.
+struct SavedRun {
+  int fontId = -1;
+  int height = 0;
+  int x = 0, y = 0;
+  std::vector<std::pair<uint32_t, int32_t>> glyphs;
+  bool operator==(const SavedRun&) const = default;
+};
+
+std::vector<SavedRun> SavedRuns(const Bytes& text) {
+  movie::ByteReader r(text);
+  r.ReadU16();
+  r.ReadRect();
+  r.ReadMatrix();
+  const uint8_t glyphBits = r.ReadU8(), advanceBits = r.ReadU8();
+  std::vector<SavedRun> runs;
+  SavedRun state;
+  for (;;) {
+    r.DiscardBits();
+    const uint8_t flags = r.ReadU8();
+    if (flags == 0 || r.Overrun()) break;
+    if (flags & 0x80) {
+      if (flags & 0x08) state.fontId = r.ReadU16();
+      if (flags & 0x04) r.ReadColor(false);
+      if (flags & 0x01) state.x = static_cast<int16_t>(r.ReadU16());
+      if (flags & 0x02) state.y = static_cast<int16_t>(r.ReadU16());
+      if (flags & 0x08) state.height = r.ReadU16();
+      continue;
+    }
+    SavedRun run = state;
+    for (int g = 0; g < (flags & 0x7F); ++g) {
+      const uint32_t number = r.ReadBits(glyphBits);
+      const int32_t advance = r.ReadSignedBits(advanceBits);
+      run.glyphs.emplace_back(number, advance);
+      state.x += advance;
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+std::vector<Bytes> Bodies(const Bytes& movie, int code) {
+  std::vector<Bytes> out;
+  for (const Record& r : Records(movie)) {
+    if (r.code == code) out.push_back(r.body);
+  }
+  return out;
+}
+
+// The saved records of fonts and texts, in order, as code * 1000 + id.
+std::vector<int> FontAndTextOrder(const Bytes& movie) {
+  std::vector<int> out;
+  for (const Record& r : Records(movie)) {
+    if ((r.code == swf::kTagDefineFont || r.code == swf::kTagDefineFont2 ||
+         r.code == swf::kTagDefineText) && r.body.size() >= 2) {
+      out.push_back(r.code * 1000 + (r.body[0] | r.body[1] << 8));
+    }
+  }
+  return out;
+}
+
+const Bytes kLaidOutFont = Font2Layout(5, "DejaVu Sans", "Hello");
+
+// Given back with the same strings, a text draws with the movie's own font exactly as it
+// did: the font record is written as it was, the glyph records hold the same glyphs,
+// advances, sizes and positions.
+TEST(TextRebuild_MovieGlyphs, SameStringsKeepTheMoviesFontAndRecords) {
+  TextRun big = Styled({2, 3});
+  big.height = 600;
+  big.x = 500;
+  big.advance = 300;
+  const Bytes movie = Movie(Cat({kLaidOutFont, Text(11, 7, {Styled({0, 1}), big})}));
+  CSwfProcessor processor;
+  Host host;
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  const Bytes saved = processor.SaveToMemory(0);
+  EXPECT_EQ(Bodies(saved, swf::kTagDefineFont2), Bodies(movie, swf::kTagDefineFont2));
+  EXPECT_EQ(FontAndTextOrder(saved), (std::vector<int>{48005, 11007}));
+  const auto before = SavedRuns(Bodies(movie, swf::kTagDefineText).at(0));
+  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0));
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(after[1].height, 600);
+}
+
+// New strings of letters the font has keep the movie's font too, laid out with its
+// advances (100 + 10 * glyph number EM units here) at each run's own size.
+TEST(TextRebuild_MovieGlyphs, LettersTheFontHasKeepTheMoviesFont) {
+  TextRun big = Styled({2});
+  big.height = 1024;
+  const Bytes movie = Movie(Cat({kLaidOutFont, Text(11, 7, {Styled({0}), big})}));
+  CSwfProcessor processor;
+  Host host;
+  host.changeRun = [](RunSeen& r) { r.text = r.height == 1024 ? "oleH" : "eH"; };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  const Bytes saved = processor.SaveToMemory(0);
+  EXPECT_EQ(Bodies(saved, swf::kTagDefineFont2), Bodies(movie, swf::kTagDefineFont2));
+  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0));
+  ASSERT_EQ(after.size(), 2u);
+  using G = std::vector<std::pair<uint32_t, int32_t>>;
+  EXPECT_EQ(after[0].height, 240);
+  EXPECT_EQ(after[0].glyphs, (G{{1, 110 * 240 / 1024}, {0, 100 * 240 / 1024}}));
+  EXPECT_EQ(after[1].height, 1024);
+  // 'l' is glyph 2, the first of the two
+  EXPECT_EQ(after[1].glyphs, (G{{4, 140}, {2, 120}, {1, 110}, {0, 100}}));
+}
+
+// Each run keeps its own size, colour and font when the text is redrawn with a system
+// face; every glyph keeps its advance, so nothing collides.
+TEST(TextRebuild_Static, RunsKeepTheirOwnSizesAndFonts) {
+  TextRun second = Styled({0});
+  second.fontId = 6;
+  second.height = 600;
+  second.x = 400;
+  second.color = 0xFF00FF00;
+  TextRun third = Styled({1});
+  third.x = 1400;
+  const Bytes movie = Movie(Cat({kFont, Font2(6, "DejaVu Serif", "Hello"),
+                                 Text(11, 7, {Styled({0}), second, third})}));
+  CSwfProcessor processor;
+  Host host;
+  host.changeRun = [](RunSeen& r) { r.text = "The"; };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  const Bytes saved = processor.SaveToMemory(0);
+  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0));
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0].height, 240);
+  EXPECT_EQ(after[1].height, 600);
+  EXPECT_EQ(after[2].height, 240);
+  EXPECT_NE(after[0].fontId, after[1].fontId);
+  EXPECT_EQ(after[0].fontId, after[2].fontId);
+  for (const SavedRun& run : after) {
+    ASSERT_EQ(run.glyphs.size(), 3u);
+    for (const auto& [number, advance] : run.glyphs) EXPECT_GT(advance, 0);
+  }
+  // At 600 twips the second run is wider than at 240.
+  int32_t small = 0, large = 0;
+  for (const auto& g : after[0].glyphs) small += g.second;
+  for (const auto& g : after[1].glyphs) large += g.second;
+  EXPECT_GT(large, 2 * small);
+  const Host back = ReadBack(saved);
+  ASSERT_EQ(back.runs.size(), 3u);
+  EXPECT_EQ(back.runs[1].height, 600);
+  EXPECT_EQ(back.runs[1].color, 0x00FF00);
+  EXPECT_EQ(back.runs[1].x, 400);
+}
+
+// Texts that come before the font they use (players accept it) are rebuilt like any
+// other; the font stands before the first text that uses it, and the movie's definition
+// further on is not written twice.
+struct LateFontCase {
+  const char* name;
+  std::vector<int32_t> answers;
+  const char* newText;  // null: the same strings
+  std::vector<int> order;
+  std::vector<std::string> texts;
+};
+
+class TextRebuild_LateFont : public testing::TestWithParam<LateFontCase> {};
+
+TEST_P(TextRebuild_LateFont, Behave) {
+  const LateFontCase& c = GetParam();
+  const Bytes movie =
+      Movie(Cat({Text(11, 7, {Styled({0, 1})}), Text(11, 8, {Styled({2, 3, 4})}), kFont}));
+  CSwfProcessor processor;
+  Host host;
+  host.answers = c.answers;
+  if (c.newText) host.changeRun = [&c](RunSeen& r) { r.text = c.newText; };
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const Bytes saved = processor.SaveToMemory(0);
+  EXPECT_EQ(FontAndTextOrder(saved), c.order);
+  std::vector<std::string> texts;
+  for (const RunSeen& r : ReadBack(saved).runs) texts.push_back(r.text);
+  EXPECT_EQ(texts, c.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextRebuild_LateFont,
+    testing::Values(
+        LateFontCase{"SameStrings", {1}, nullptr, {48005, 11007, 11008}, {"He", "llo"}},
+        LateFontCase{"NewStrings", {1}, "Hi you", {10005, 11007, 11008}, {"Hi you", "Hi you"}},
+        // The text left as it was still draws with the movie's definition, which comes
+        // back before the rebuilt font; that one moves to a free id.
+        LateFontCase{"FirstLeftAsItWas",
+                     {0, 1},
+                     "Hi you",
+                     {11007, 48005, 10009, 11008},
+                     {"He", "Hi you"}}),
+    [](const testing::TestParamInfo<LateFontCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A field rebuilt from a system face keeps every character its movie font held, besides the
+// new ones, so a script that sets any text still draws every letter; an empty field too.
+TEST(TextRebuild_Edit, RebuiltFontHoldsEveryCharacterOfTheMoviesFont) {
+  Edit empty;
+  empty.text = "";
+  const Bytes movie = Movie(Cat({kLaidOutFont, EditText(9, empty)}));
+  CSwfProcessor processor;
+  Host host;
+  host.changeEdit = [](EditSeen& e) { e.text = "Hi!"; };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  auto* font = FindFontTag(processor.Model().Children(), 5);
+  ASSERT_NE(font, nullptr);
+  EXPECT_FALSE(font->IsMovieDefinition());
+  std::string codes;
+  for (int32_t i = 0; i < font->GlyphCount(); ++i) codes.push_back(char(font->Glyph(i)->code));
+  EXPECT_EQ(codes, "!Heilo");
+  EXPECT_STREQ(font->GetName(), "DejaVu Sans");
+}
+
+// A field given back as it was keeps the movie's font record byte for byte.
+TEST(TextRebuild_Edit, UnchangedFieldKeepsTheMoviesFont) {
+  const Bytes movie = Movie(Cat({kLaidOutFont, EditText(9, Edit{})}));
+  CSwfProcessor processor;
+  Host host;
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  const Bytes saved = processor.SaveToMemory(0);
+  EXPECT_EQ(Bodies(saved, swf::kTagDefineFont2), Bodies(movie, swf::kTagDefineFont2));
+  EXPECT_EQ(ReadBack(saved).edits.at(0).text, "old");
+}
+
+// An HTML field whose bold runs draw with the movie's bold font of the same name: when the
+// new text needs letters that font lacks, it is rebuilt from the bold face as well, keeps
+// its name and bold flag, and is written whole, for the field to find.
+TEST(TextRebuild_Edit, HtmlFieldKeepsItsBoldFace) {
+  Edit html;
+  html.flags = 0x0001 | 0x0004 | 0x0080 | 0x0200 | 0x0100;
+  html.text = "<p>Hello <b>He</b></p>";
+  const Bytes movie = Movie(Cat({kLaidOutFont, Font2Layout(6, "DejaVu Sans", "He", 0x01),
+                                 EditText(9, html)}));
+  CSwfProcessor processor;
+  Host host;
+  host.changeEdit = [](EditSeen& e) { e.text = "<p>Hello <b>Hi</b></p>"; };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  const Bytes saved = processor.SaveToMemory(0);
+  bool boldFound = false;
+  for (const Bytes& body : Bodies(saved, swf::kTagDefineFont2)) {
+    const uint16_t id = body[0] | body[1] << 8;
+    if (id != 6) continue;
+    boldFound = true;
+    EXPECT_EQ(body[2] & 0x01, 0x01);  // bold
+    const std::string name(body.begin() + 5, body.begin() + 5 + body[4]);
+    EXPECT_EQ(name, "DejaVu Sans");
+    const uint16_t glyphs = body[5 + body[4]] | body[6 + body[4]] << 8;
+    EXPECT_GE(glyphs, 3);  // H, e and the new i
+  }
+  EXPECT_TRUE(boldFound);
 }
 
 }  // namespace
