@@ -79,6 +79,7 @@ struct RawRun {
   int32_t height;
   std::vector<uint32_t> glyphs;
   std::vector<int32_t> advances;  // twips, one per glyph
+  bool colorGiven;  // a style record gave a colour; else the player's default draws
 };
 
 // The text records of a DefineText or DefineText2 body, from its glyph and advance bit
@@ -96,6 +97,7 @@ bool ReadTextRecords(movie::ByteReader& reader, int code, std::vector<RawRun>& r
   // would stack rebuilt runs on top of each other.
   int64_t x = 0;
   int32_t y = 0, height = 0;
+  bool colorGiven = false;
   for (;;) {
     const uint8_t flags = reader.ReadU8();
     if (reader.Overrun()) return false;  // no end record
@@ -104,12 +106,13 @@ bool ReadTextRecords(movie::ByteReader& reader, int code, std::vector<RawRun>& r
       if (flags & TextRecordFlag::kHasFont) fontId = reader.ReadU16();
       if (flags & TextRecordFlag::kHasColor) {
         color = reader.ReadColor(code == swf::kTagDefineText2);
+        colorGiven = true;
       }
       if (flags & TextRecordFlag::kHasXOffset) x = static_cast<int16_t>(reader.ReadU16());
       if (flags & TextRecordFlag::kHasYOffset) y = static_cast<int16_t>(reader.ReadU16());
       if (flags & TextRecordFlag::kHasFont) height = reader.ReadU16();
     } else {
-      RawRun run{fontId, color, static_cast<int32_t>(x), y, height, {}, {}};
+      RawRun run{fontId, color, static_cast<int32_t>(x), y, height, {}, {}, colorGiven};
       const unsigned count = flags & TextRecordFlag::kGlyphCount;
       for (unsigned i = 0; i < count; ++i) {
         run.glyphs.push_back(reader.ReadBits(glyphBits));
@@ -544,6 +547,11 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessText(swf::TagBase* parent, TagRec
     }
     std::u16string answered = Wide(text.c_str());
     definition.AddEntry(answered, Height(height), EntryColor(rgb, alpha), runX, runY, advance);
+    // A text that never named a colour keeps drawing in the player's own, unless the host
+    // chose one.
+    definition.entries.back().hasColor =
+        run.colorGiven || static_cast<uint32_t>(rgb) != (run.color & kRgbBits) ||
+        static_cast<uint32_t>(alpha) != run.color >> 24;
     // A string given back as it was, at its size, is drawn with the movie's own record.
     if (answered == characters && Height(height) == run.height &&
         advance == CDefineText::kNoAdvance) {

@@ -115,9 +115,11 @@ void TagText::FillFromDefinition(const TextDefinition& definition) {
   matrix_ = definition.matrix;
   for (const TextDefinition::Entry& entry : definition.entries) {
     if (entry.font) SetFont(entry.font, entry.height);
-    SetColor(Color{static_cast<uint8_t>(entry.color), static_cast<uint8_t>(entry.color >> 8),
-                   static_cast<uint8_t>(entry.color >> 16),
-                   static_cast<uint8_t>(entry.color >> 24)});
+    if (entry.hasColor) {
+      SetColor(Color{static_cast<uint8_t>(entry.color), static_cast<uint8_t>(entry.color >> 8),
+                     static_cast<uint8_t>(entry.color >> 16),
+                     static_cast<uint8_t>(entry.color >> 24)});
+    }
     SetPosition(entry.x, entry.y);
     AddText(entry.text, entry.advance, entry.keptGlyphs);
   }

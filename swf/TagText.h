@@ -37,6 +37,7 @@ struct TextDefinition {
     std::u16string text;
     uint16_t height = 0;  // twips
     uint32_t color = 0;   // red in bits 0-7, green 8-15, blue 16-23, alpha 24-31
+    bool hasColor = true;  // false: no colour is written, the player's default draws
     int32_t x = 0;        // twips
     int32_t y = 0;
     int32_t advance = kNoAdvance;  // twips per glyph; kNoAdvance takes the font's

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,83 @@ TEST(CorpusText, UnchangedTextsSaveAndLoadAgain) {
   std::printf("%d movies read back with other text\n", changedText);
   EXPECT_EQ(unexpected, 0);
   EXPECT_EQ(changedText, 0);
+}
+
+// Given back with the same strings, every text of every corpus movie draws with the movie's
+// own glyphs as before: each saved DefineText holds the same runs (font, size, colour,
+// position, glyph numbers and advances) as the original, and each font it names is written
+// back as the movie defined it, so the outlines are the same.
+TEST(CorpusText, SameStringsKeepTheMoviesGlyphRecords) {
+  const auto movies = testing_support::CorpusMovies();
+  if (movies.empty()) GTEST_SKIP() << "no corpus";
+  int compared = 0, differing = 0;
+  for (const auto& path : movies) {
+    const Bytes file = testing_support::ReadFile(path);
+    if (file.size() < 8 || (file[0] != 'F' && file[0] != 'C')) continue;
+    const Bytes plain = file[0] == 'C' ? testing_support::Decompress(file) : file;
+    CSwfProcessor processor;
+    Host host;
+    Attach(processor, host);
+    Bytes saved;
+    testing::internal::CaptureStderr();
+    try {
+      if (processor.LoadMovieFromMemory(file, CSwfProcessor::kModeWalk) == 1 &&
+          host.beforeCalls > 0) {
+        saved = processor.SaveToMemory(0);
+      }
+    } catch (const swf::Error&) {
+    }
+    testing::internal::GetCapturedStderr();
+    if (saved.empty()) continue;
+    std::map<std::pair<int, uint16_t>, Bytes> before;  // (kind, id): body
+    auto collect = [](const Bytes& movie, std::map<std::pair<int, uint16_t>, Bytes>& out) {
+      for (const Record& r : Records(movie)) {
+        if (r.body.size() < 2) continue;
+        const auto id = static_cast<uint16_t>(r.body[0] | r.body[1] << 8);
+        const bool text = r.code == swf::kTagDefineText || r.code == swf::kTagDefineText2;
+        const bool font = r.code == swf::kTagDefineFont || r.code == swf::kTagDefineFont2 ||
+                          r.code == swf::kTagDefineFont3;
+        // The first definition of an id is the one players keep.
+        if (text) out.try_emplace({-r.code, id}, r.body);
+        if (font) out.try_emplace({r.code, id}, r.body);
+      }
+    };
+    collect(plain, before);
+    std::map<std::pair<int, uint16_t>, Bytes> after;
+    collect(saved, after);
+    for (const auto& [key, body] : before) {
+      if (key.first >= 0) continue;
+      const int code = -key.first;
+      auto found = after.find({-swf::kTagDefineText, key.second});
+      if (found == after.end()) found = after.find({-swf::kTagDefineText2, key.second});
+      if (found == after.end()) continue;
+      ++compared;
+      const auto runsBefore = SavedRuns(body, code);
+      const auto runsAfter = SavedRuns(found->second, -found->first.first);
+      bool same = runsBefore == runsAfter;
+      for (const SavedRun& run : runsAfter) {
+        for (int fontCode : {swf::kTagDefineFont, swf::kTagDefineFont2, swf::kTagDefineFont3}) {
+          const auto a = before.find({fontCode, static_cast<uint16_t>(run.fontId)});
+          const auto b = after.find({fontCode, static_cast<uint16_t>(run.fontId)});
+          if (a != before.end() && (b == after.end() || a->second != b->second)) same = false;
+        }
+      }
+      if (!same && ++differing <= 5) {
+        std::printf("  %s: text %u drawn otherwise\n", path.filename().c_str(),
+                    unsigned{key.second});
+        for (const auto* runs : {&runsBefore, &runsAfter}) {
+          for (const SavedRun& run : *runs) {
+            std::printf("    font %d height %d x %d y %d colour %08x:", run.fontId, run.height,
+                        run.x, run.y, run.color);
+            for (const auto& [number, advance] : run.glyphs) std::printf(" %u/%d", number, advance);
+            std::printf("\n");
+          }
+        }
+      }
+    }
+  }
+  std::printf("corpus: %d static texts compared, %d drawn otherwise\n", compared, differing);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

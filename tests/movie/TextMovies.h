@@ -7,9 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
+#include "movie/ByteReader.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Data.h"
 
@@ -233,6 +235,49 @@ inline void Attach(CSwfProcessor& processor, Host& host) {
 using Record = testing_support::SplitTag;
 inline std::vector<Record> Records(const Bytes& movie) {
   return testing_support::MovieTagRecords(movie);
+}
+
+// The glyph records of a DefineText(2) body, run by run: font, height, colour, position and
+// each glyph's number and advance, as a player reads them.
+struct SavedRun {
+  int fontId = -1;
+  int height = 0;
+  int x = 0, y = 0;
+  uint32_t color = 0;
+  std::vector<std::pair<uint32_t, int32_t>> glyphs;
+  bool operator==(const SavedRun&) const = default;
+};
+
+inline std::vector<SavedRun> SavedRuns(const Bytes& text, int code) {
+  movie::ByteReader r(text);
+  r.ReadU16();
+  r.ReadRect();
+  r.ReadMatrix();
+  const uint8_t glyphBits = r.ReadU8(), advanceBits = r.ReadU8();
+  std::vector<SavedRun> runs;
+  SavedRun state;
+  for (;;) {
+    r.DiscardBits();
+    const uint8_t flags = r.ReadU8();
+    if (flags == 0 || r.Overrun()) break;
+    if (flags & 0x80) {
+      if (flags & 0x08) state.fontId = r.ReadU16();
+      if (flags & 0x04) state.color = r.ReadColor(code == swf::kTagDefineText2);
+      if (flags & 0x01) state.x = static_cast<int16_t>(r.ReadU16());
+      if (flags & 0x02) state.y = static_cast<int16_t>(r.ReadU16());
+      if (flags & 0x08) state.height = r.ReadU16();
+      continue;
+    }
+    SavedRun run = state;
+    for (int g = 0; g < (flags & 0x7F); ++g) {
+      const uint32_t number = r.ReadBits(glyphBits);
+      const int32_t advance = r.ReadSignedBits(advanceBits);
+      run.glyphs.emplace_back(number, advance);
+      state.x += advance;
+    }
+    runs.push_back(run);
+  }
+  return runs;
 }
 
 }  // namespace text_movies

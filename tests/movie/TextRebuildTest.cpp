@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "movie/ByteReader.h"
 #include "movie/CDefineText.h"
 #include "movie/CSwfProcessor.h"
 #include "movie/TextMovies.h"
@@ -458,48 +457,6 @@ TEST(TextRebuild_Csm, RendererBitsClearedForSystemGlyphsOnly) {
   EXPECT_EQ(flags, (std::vector<int>{0x08, 0xC8, 0xC8}));
 }
 
-// The glyph records of a saved DefineText(2) body, run by run: font, height, position and
-// each glyph's number and advance, as a player reads them.
-struct SavedRun {
-  int fontId = -1;
-  int height = 0;
-  int x = 0, y = 0;
-  std::vector<std::pair<uint32_t, int32_t>> glyphs;
-  bool operator==(const SavedRun&) const = default;
-};
-
-std::vector<SavedRun> SavedRuns(const Bytes& text) {
-  movie::ByteReader r(text);
-  r.ReadU16();
-  r.ReadRect();
-  r.ReadMatrix();
-  const uint8_t glyphBits = r.ReadU8(), advanceBits = r.ReadU8();
-  std::vector<SavedRun> runs;
-  SavedRun state;
-  for (;;) {
-    r.DiscardBits();
-    const uint8_t flags = r.ReadU8();
-    if (flags == 0 || r.Overrun()) break;
-    if (flags & 0x80) {
-      if (flags & 0x08) state.fontId = r.ReadU16();
-      if (flags & 0x04) r.ReadColor(false);
-      if (flags & 0x01) state.x = static_cast<int16_t>(r.ReadU16());
-      if (flags & 0x02) state.y = static_cast<int16_t>(r.ReadU16());
-      if (flags & 0x08) state.height = r.ReadU16();
-      continue;
-    }
-    SavedRun run = state;
-    for (int g = 0; g < (flags & 0x7F); ++g) {
-      const uint32_t number = r.ReadBits(glyphBits);
-      const int32_t advance = r.ReadSignedBits(advanceBits);
-      run.glyphs.emplace_back(number, advance);
-      state.x += advance;
-    }
-    runs.push_back(run);
-  }
-  return runs;
-}
-
 std::vector<Bytes> Bodies(const Bytes& movie, int code) {
   std::vector<Bytes> out;
   for (const Record& r : Records(movie)) {
@@ -537,8 +494,8 @@ TEST(TextRebuild_MovieGlyphs, SameStringsKeepTheMoviesFontAndRecords) {
   const Bytes saved = processor.SaveToMemory(0);
   EXPECT_EQ(Bodies(saved, swf::kTagDefineFont2), Bodies(movie, swf::kTagDefineFont2));
   EXPECT_EQ(FontAndTextOrder(saved), (std::vector<int>{48005, 11007}));
-  const auto before = SavedRuns(Bodies(movie, swf::kTagDefineText).at(0));
-  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0));
+  const auto before = SavedRuns(Bodies(movie, swf::kTagDefineText).at(0), swf::kTagDefineText);
+  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0), swf::kTagDefineText);
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after, before);
   EXPECT_EQ(after[1].height, 600);
@@ -556,7 +513,7 @@ TEST(TextRebuild_MovieGlyphs, LettersTheFontHasKeepTheMoviesFont) {
   ASSERT_EQ(Load(processor, host, movie), -1);
   const Bytes saved = processor.SaveToMemory(0);
   EXPECT_EQ(Bodies(saved, swf::kTagDefineFont2), Bodies(movie, swf::kTagDefineFont2));
-  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0));
+  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0), swf::kTagDefineText);
   ASSERT_EQ(after.size(), 2u);
   using G = std::vector<std::pair<uint32_t, int32_t>>;
   EXPECT_EQ(after[0].height, 240);
@@ -583,7 +540,7 @@ TEST(TextRebuild_Static, RunsKeepTheirOwnSizesAndFonts) {
   host.changeRun = [](RunSeen& r) { r.text = "The"; };
   ASSERT_EQ(Load(processor, host, movie), -1);
   const Bytes saved = processor.SaveToMemory(0);
-  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0));
+  const auto after = SavedRuns(Bodies(saved, swf::kTagDefineText).at(0), swf::kTagDefineText);
   ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0].height, 240);
   EXPECT_EQ(after[1].height, 600);
@@ -604,6 +561,26 @@ TEST(TextRebuild_Static, RunsKeepTheirOwnSizesAndFonts) {
   EXPECT_EQ(back.runs[1].height, 600);
   EXPECT_EQ(back.runs[1].color, 0x00FF00);
   EXPECT_EQ(back.runs[1].x, 400);
+}
+
+// A text that never names a colour is drawn in the player's default colour; rebuilt, it
+// still names none, unless the host picks one.
+TEST(TextRebuild_Static, ATextWithoutColourStaysWithoutOne) {
+  TextRun plain = Styled({0, 1});
+  plain.color.reset();
+  const Bytes movie = Movie(Cat({kFont, Text(11, 7, {plain}), Text(11, 8, {plain})}));
+  CSwfProcessor processor;
+  Host host;
+  int call = 0;
+  host.changeRun = [&call](RunSeen& r) {
+    r.text = "Hi";
+    if (call++ == 1) r.color = 0x123456;
+  };
+  ASSERT_EQ(Load(processor, host, movie), -1);
+  const auto texts = Bodies(processor.SaveToMemory(0), swf::kTagDefineText);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(SavedRuns(texts[0], swf::kTagDefineText).at(0).color, 0u);  // none written
+  EXPECT_EQ(SavedRuns(texts[1], swf::kTagDefineText).at(0).color, 0xFF123456u);
 }
 
 // Texts that come before the font they use (players accept it) are rebuilt like any
