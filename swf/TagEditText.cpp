@@ -35,7 +35,9 @@ int TagEditText::PrepareSave() {
   // Only reports characters the font lacks; every glyph is kept below, since the text can
   // be edited in the player. The model's strings are UTF-8, so they are looked up by
   // character rather than by byte.
-  if (initialText_) {
+  // The movie's own font was checked against the text when the field was rebuilt (and it
+  // holds whatever the movie gave it): what it lacks is no news.
+  if (initialText_ && !font_->IsMovieDefinition()) {
     TagFont::glyph_info_t info;
     for (char16_t unit : platform::Utf8ToUtf16OrBytes(initialText_)) {
       // Line breaks and other control characters are the field's to handle, not glyphs.
