@@ -44,11 +44,25 @@ void AppendCompressed(Data& body, std::span<const uint8_t> input) {
   if (!CompressZlib(input, body)) Raise(kErrOutOfMemory, "the bitmap could not be compressed");
 }
 
-// Bitmap tags carry long record headers whatever their size, as authoring tools write them.
-void WriteBitmapTag(Data& data, int code, Data& body) {
-  WriteTagHeader(data, code, body.ByteSize(), true);
-  data.AppendData(body);
-}
+// A bitmap record written straight into the movie's buffer, so that its compressed data is
+// not copied once more: the header first (long, whatever the size, as authoring tools write
+// bitmap tags), its length patched in once the body is complete.
+class BitmapRecord {
+ public:
+  BitmapRecord(Data& data, int code) : data_(data) {
+    WriteTagHeader(data_, code, 0, true);
+    bodyStart_ = data_.ByteSize();
+  }
+  void Finish() {
+    const uint32_t length = data_.ByteSize() - bodyStart_;
+    data_.PatchU16(bodyStart_ - 4, static_cast<uint16_t>(length));
+    data_.PatchU16(bodyStart_ - 2, static_cast<uint16_t>(length >> 16));
+  }
+
+ private:
+  Data& data_;
+  uint32_t bodyStart_ = 0;
+};
 
 uint8_t Red(uint32_t argb) { return static_cast<uint8_t>(argb >> 16); }
 uint8_t Green(uint32_t argb) { return static_cast<uint8_t>(argb >> 8); }
@@ -362,17 +376,17 @@ void TagImage::SaveLossless(Data& data) {
 
 void TagImage::SaveColorMapped(Data& data, const uint8_t* table, int32_t tableEntries,
                                const uint8_t* indices, size_t indicesSize) {
-  Data body;
-  body.AppendU16(Id());
-  body.AppendByte(BitmapFormat::kColorMapped8);
-  body.AppendU16(static_cast<uint16_t>(width_));
-  body.AppendU16(static_cast<uint16_t>(height_));
-  body.AppendByte(static_cast<uint8_t>(tableEntries - 1));
   // Table and rows are one compressed stream and lie next to each other.
   const size_t tableSize = size_t(tableEntries) * (hasAlpha_ ? 4 : 3);
   if (indices != table + tableSize) Raise(kErrCorrupted, "colour table and rows apart");
-  AppendCompressed(body, std::span<const uint8_t>(table, tableSize + indicesSize));
-  WriteBitmapTag(data, hasAlpha_ ? kTagDefineBitsLossless2 : kTagDefineBitsLossless, body);
+  BitmapRecord record(data, hasAlpha_ ? kTagDefineBitsLossless2 : kTagDefineBitsLossless);
+  data.AppendU16(Id());
+  data.AppendByte(BitmapFormat::kColorMapped8);
+  data.AppendU16(static_cast<uint16_t>(width_));
+  data.AppendU16(static_cast<uint16_t>(height_));
+  data.AppendByte(static_cast<uint8_t>(tableEntries - 1));
+  AppendCompressed(data, std::span<const uint8_t>(table, tableSize + indicesSize));
+  record.Finish();
 }
 
 void TagImage::SaveRgb15(Data& data) {
@@ -388,53 +402,49 @@ void TagImage::SaveRgb15(Data& data) {
       out[1] = static_cast<uint8_t>(v);
     }
   }
-  Data body;
-  body.AppendU16(Id());
-  body.AppendByte(BitmapFormat::kRgb15);
-  body.AppendU16(static_cast<uint16_t>(width_));
-  body.AppendU16(static_cast<uint16_t>(height_));
-  AppendCompressed(body, std::span<const uint8_t>(packed, pitch * size_t(height_)));
+  BitmapRecord record(data, kTagDefineBitsLossless);
+  data.AppendU16(Id());
+  data.AppendByte(BitmapFormat::kRgb15);
+  data.AppendU16(static_cast<uint16_t>(width_));
+  data.AppendU16(static_cast<uint16_t>(height_));
+  AppendCompressed(data, std::span<const uint8_t>(packed, pitch * size_t(height_)));
   FreeBlock(packed);
-  WriteBitmapTag(data, kTagDefineBitsLossless, body);
+  record.Finish();
 }
 
 void TagImage::SaveRgb32(Data& data) {
-  Data body;
-  body.AppendU16(Id());
-  body.AppendByte(BitmapFormat::kRgb32);
-  body.AppendU16(static_cast<uint16_t>(width_));
-  body.AppendU16(static_cast<uint16_t>(height_));
-  AppendCompressed(body, std::span<const uint8_t>(data_, PixelCount(width_, height_) * kPixelBytes));
-  WriteBitmapTag(data, hasAlpha_ ? kTagDefineBitsLossless2 : kTagDefineBitsLossless, body);
+  BitmapRecord record(data, hasAlpha_ ? kTagDefineBitsLossless2 : kTagDefineBitsLossless);
+  data.AppendU16(Id());
+  data.AppendByte(BitmapFormat::kRgb32);
+  data.AppendU16(static_cast<uint16_t>(width_));
+  data.AppendU16(static_cast<uint16_t>(height_));
+  AppendCompressed(data, std::span<const uint8_t>(data_, PixelCount(width_, height_) * kPixelBytes));
+  record.Finish();
 }
 
 void TagImage::SaveJpeg(Data& data) {
   Data tables, image;
   EncodeJpeg(tables, image);
-  Data body;
-  body.AppendU16(Id());
-  if (!hasAlpha_) {
-    body.AppendData(tables);
-    body.AppendData(image);
-    WriteBitmapTag(data, kTagDefineBitsJPEG2, body);
-    return;
+  BitmapRecord record(data, hasAlpha_ ? kTagDefineBitsJPEG3 : kTagDefineBitsJPEG2);
+  data.AppendU16(Id());
+  if (hasAlpha_) data.AppendU32(tables.ByteSize() + image.ByteSize());
+  data.AppendData(tables);
+  data.AppendData(image);
+  if (hasAlpha_) {
+    const size_t n = PixelCount(width_, height_);
+    auto* alpha = static_cast<uint8_t*>(AllocateBlock(n + 1, "alpha channel buffer"));
+    for (size_t i = 0; i < n; ++i) alpha[i] = data_[i * kPixelBytes];
+    AppendCompressed(data, std::span<const uint8_t>(alpha, n));
+    FreeBlock(alpha);
   }
-  body.AppendU32(tables.ByteSize() + image.ByteSize());
-  body.AppendData(tables);
-  body.AppendData(image);
-  const size_t n = PixelCount(width_, height_);
-  auto* alpha = static_cast<uint8_t*>(AllocateBlock(n + 1, "alpha channel buffer"));
-  for (size_t i = 0; i < n; ++i) alpha[i] = data_[i * kPixelBytes];
-  AppendCompressed(body, std::span<const uint8_t>(alpha, n));
-  FreeBlock(alpha);
-  WriteBitmapTag(data, kTagDefineBitsJPEG3, body);
+  record.Finish();
 }
 
 void TagImage::SaveStoredJpeg(Data& data) {
-  Data body;
-  body.AppendU16(Id());
-  body.AppendBytes(data_, size_t(std::max(width_, 0)));
-  WriteBitmapTag(data, kTagDefineBitsJPEG2, body);
+  BitmapRecord record(data, kTagDefineBitsJPEG2);
+  data.AppendU16(Id());
+  data.AppendBytes(data_, size_t(std::max(width_, 0)));
+  record.Finish();
 }
 
 }  // namespace swf
