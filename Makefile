@@ -41,7 +41,7 @@ demo: build
 	  export PKG_CONFIG_PATH=$$(dirname $$(find $$prefix -name tallis.pc | head -n 1)); \
 	  $(CXX) -o $(BUILD)/host-demo examples/host-demo/host_demo.cpp \
 	    $$(pkg-config --define-variable=prefix=$$prefix --cflags --libs tallis)
-	@$(BUILD)/host-demo examples/sample.swf $(BUILD)/sample-host.swf
+	@$(BUILD)/host-demo examples/sample.swf $(BUILD)/sample-host.swf examples/logo.png
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

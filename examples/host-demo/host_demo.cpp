@@ -1,9 +1,9 @@
 // A small host of the component, built against the installed library:
 //   c++ host_demo.cpp $(pkg-config --cflags --libs tallis) -o host-demo
-//   host-demo IN.swf OUT.swf
-// It connects an event sink that prints every substitution event and turns getURL targets
-// to "_blank", loads the movie, shows its header, and saves it twice: to OUT.swf and into
-// memory.
+//   host-demo IN.swf OUT.swf [PICTURE]
+// It connects an event sink that prints every substitution event, turns getURL targets to
+// "_blank" and replaces every bitmap by PICTURE (a JPEG, PNG or GIF file) when one is given,
+// loads the movie, shows its header, and saves it twice: to OUT.swf and into memory.
 #include <cstdio>
 #include <string>
 
@@ -48,6 +48,7 @@ const char* EventName(DISPID id) {
 class Sink final : public IDispatch {
  public:
   int events = 0;
+  const char* picture = nullptr;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
     if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__ITallisEvents) {
@@ -76,7 +77,9 @@ class Sink final : public IDispatch {
                                    EXCEPINFO*, UINT*) override {
     ++events;
     std::printf("  event %s\n", EventName(id));
-    if (id != DISPID_ONSUBACTIONGETURL || params->cArgs != 1) return S_OK;
+    if (params->cArgs != 1) return S_OK;
+    if (id == DISPID_ONSUBIMAGE) return ReplaceBitmap(params->rgvarg[0].pdispVal);
+    if (id != DISPID_ONSUBACTIONGETURL) return S_OK;
     IDataProxyGetUrl* proxy = nullptr;
     if (FAILED(params->rgvarg[0].pdispVal->QueryInterface(IID_IDataProxyGetUrl,
                                                           reinterpret_cast<void**>(&proxy)))) {
@@ -96,6 +99,25 @@ class Sink final : public IDispatch {
 
  private:
   ~Sink() = default;
+
+  HRESULT ReplaceBitmap(IDispatch* event) {
+    IDataProxyImage* proxy = nullptr;
+    if (FAILED(event->QueryInterface(IID_IDataProxyImage, reinterpret_cast<void**>(&proxy)))) {
+      return S_OK;
+    }
+    SHORT bitmap = 0;
+    proxy->get_id(&bitmap);
+    if (picture) {
+      std::printf("    bitmap %d -> %s\n", bitmap, picture);
+      BSTR path = SysAllocString(Widen(picture).c_str());
+      proxy->put_image(path);
+      SysFreeString(path);
+      proxy->put_NeedSub(1);
+    }
+    proxy->Release();
+    return S_OK;
+  }
+
   ULONG refs_ = 1;
 };
 
@@ -116,8 +138,8 @@ int Report(const char* what, HRESULT hr) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: host-demo IN.swf OUT.swf\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: host-demo IN.swf OUT.swf [PICTURE]\n");
     return 2;
   }
   ITallis* tallis = nullptr;
@@ -126,6 +148,7 @@ int main(int argc, char** argv) {
   IConnectionPointContainer* container = nullptr;
   IConnectionPoint* point = nullptr;
   Sink* sink = new Sink;
+  if (argc == 4) sink->picture = argv[3];
   DWORD cookie = 0;
   tallis->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
   container->FindConnectionPoint(DIID__ITallisEvents, &point);
