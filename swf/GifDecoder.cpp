@@ -122,18 +122,23 @@ class RasterDecoder {
         Reset();
         continue;
       }
-      if (!Expand(code)) return true;
-      const uint8_t first = stack_[top_ - 1];
-      if (previous_ != kNoCode) {
-        const int entry = nextFree_ - 2;
-        if (entry < 2) {
-          top_ = 0;
-          return true;
-        }
-        if (entry < kTableSize && prefix_[entry] == kNoCode) {
-          prefix_[entry] = static_cast<uint16_t>(previous_);
-          suffix_[entry] = first;
-        }
+      uint8_t first;
+      const int length = Length(code);
+      if (length > 0 && size_t(length) <= width - x) {
+        // A known string that fits the row is written straight into it, last pixel first.
+        size_t at = x + size_t(length) - 1;
+        int c = code;
+        for (; c >= clear_; c = prefix_[c]) row[at--] = suffix_[c];
+        row[at] = static_cast<uint8_t>(c);
+        first = static_cast<uint8_t>(c);
+        x += size_t(length);
+      } else {
+        if (!Expand(code)) return true;
+        first = stack_[top_ - 1];
+      }
+      if (!AddEntry(first)) {
+        top_ = 0;
+        return true;
       }
       previous_ = code;
       previousFirst_ = first;
@@ -142,6 +147,27 @@ class RasterDecoder {
   }
 
  private:
+  // Pixels in the string of a literal or defined code; 0 for a code not defined.
+  int Length(int code) const {
+    if (code < clear_) return 1;
+    return prefix_[code] == kNoCode ? 0 : length_[code];
+  }
+
+  // Defines the entry that follows the previous code with `first`, the first pixel of the
+  // current string. False when the entry cannot be (which ends the row).
+  bool AddEntry(uint8_t first) {
+    if (previous_ == kNoCode) return true;
+    const int entry = nextFree_ - 2;
+    if (entry < 2) return false;
+    if (entry < kTableSize && prefix_[entry] == kNoCode) {
+      prefix_[entry] = static_cast<uint16_t>(previous_);
+      suffix_[entry] = first;
+      // Entries only ever extend an earlier code, so chains end and stay below 4097.
+      length_[entry] = static_cast<uint16_t>(Length(previous_) + 1);
+    }
+    return true;
+  }
+
   void Reset() {
     prefix_.fill(kNoCode);
     nextFree_ = end_ + 1;
@@ -188,6 +214,7 @@ class RasterDecoder {
   uint8_t previousFirst_ = 0;
   std::array<uint16_t, kTableSize + 2> prefix_{};
   std::array<uint8_t, kTableSize + 2> suffix_{};
+  std::array<uint16_t, kTableSize + 2> length_{};
   // A string is at most a chain of 4095 links, its literal and one pixel more.
   std::array<uint8_t, kTableSize + 2> stack_{};
   int top_ = 0;
