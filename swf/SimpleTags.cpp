@@ -10,8 +10,10 @@ int TagEnd::Save(Data& data) {
 }
 
 int TagShowFrame::Save(Data& data) {
-  WriteTagHeader(data, kTagShowFrame, 0);
-  if (Parent()) Parent()->AddFrame();
+  for (uint32_t i = 0; i < count_; ++i) {
+    WriteTagHeader(data, kTagShowFrame, 0);
+    if (Parent()) Parent()->AddFrame();
+  }
   return 0;
 }
 

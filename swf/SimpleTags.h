@@ -13,11 +13,19 @@ class TagEnd : public TagBase {
   int Save(Data& data) override;
 };
 
-// Saving counts one frame in the parent.
+// One ShowFrame, or a run of them read one after another: a movie of nothing but frames
+// would otherwise cost a tag object for every two bytes. Saving writes `Count` records and
+// counts as many frames in the parent.
+// FIXME: whatever comes to insert tags between frames has to split a run first.
 class TagShowFrame : public TagBase {
  public:
   explicit TagShowFrame(TagBase* parent) : TagBase("showframe", parent) {}
   int Save(Data& data) override;
+  uint32_t Count() const { return count_; }
+  void AddFrameToRun() { ++count_; }
+
+ private:
+  uint32_t count_ = 1;
 };
 
 // A label beginning with "#" is saved as a named anchor (the "#" dropped, flag byte 1).

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "swf/SimpleTags.h"
 #include "swf/TagCode.h"
 #include "swf/TagHeader.h"
 
@@ -149,7 +150,7 @@ uint16_t TagBase::FrameNumber() const {
   if (!parent_->IsA("header") && !parent_->IsA("sprite")) return 0;
   uint16_t frame = 0;
   for (const TagBase* tag = previous_; tag; tag = tag->previous_) {
-    if (tag->IsA("showframe")) ++frame;
+    if (tag->IsA("showframe")) frame += static_cast<const TagShowFrame*>(tag)->Count();
   }
   return frame;
 }

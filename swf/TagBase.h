@@ -52,6 +52,7 @@ class TagBase : public MemoryManager {
 
   TagBase* Parent() const { return parent_; }
   TagBase* Children() const { return children_; }
+  TagBase* LastChild() const { return lastChild_; }
   TagBase* Next() const { return next_; }
   TagBase* Previous() const { return previous_; }
   // The nearest ancestor named "header", searched from the parent up.

@@ -104,13 +104,19 @@ int TagHeader::WriteFile(Data& body, Data& data) {
   const uint64_t total = uint64_t{body.ByteSize()} + 8;
   if (total > UINT32_MAX) return 1;
   const auto length = static_cast<uint32_t>(total);
-  const uint8_t fileHeader[8] = {static_cast<uint8_t>(compress_ ? 'C' : 'F'), 'W', 'S',
+  const Compression compression = GetCompression();
+  const char signature = compression == Compression::kLzma ? 'Z'
+                         : compression == Compression::kZlib ? 'C'
+                                                              : 'F';
+  const uint8_t fileHeader[8] = {static_cast<uint8_t>(signature), 'W', 'S',
                                  Version(),
                                  static_cast<uint8_t>(length),
                                  static_cast<uint8_t>(length >> 8),
                                  static_cast<uint8_t>(length >> 16),
                                  static_cast<uint8_t>(length >> 24)};
-  if (compress_) {
+  if (compression == Compression::kLzma) {
+    if (!CompressLzma(body.Bytes(), data, fileHeader)) return 1;
+  } else if (compress_) {
     if (!CompressZlib(body.Bytes(), data, fileHeader)) return 1;
   } else {
     data.AppendBytes(fileHeader, sizeof fileHeader);

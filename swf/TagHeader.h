@@ -1,5 +1,5 @@
 // Root of the tag tree: the movie header, which writes the file header, the frame
-// rectangle, rate and count, and its children, optionally zlib-compressed.
+// rectangle, rate and count, and its children, optionally compressed with zlib or LZMA.
 #pragma once
 
 #include <string>
@@ -8,6 +8,10 @@
 #include "swf/TagBase.h"
 
 namespace swf {
+
+// How the body after the 8-byte file header is stored; the values are those of the
+// header's compress field.
+enum class Compression : uint8_t { kNone = 0, kZlib = 1, kLzma = 2 };
 
 class TagHeader : public TagBase {
  public:
@@ -34,8 +38,11 @@ class TagHeader : public TagBase {
   uint8_t KeptVersion() const { return keptVersion_; }
   uint8_t NeededVersion() const { return neededVersion_; }
   const std::string& UnencodableString() const { return unencodable_; }
+  // zlib when set, none when not.
   void SetCompress(bool compress) { compress_ = compress ? 1 : 0; }
   bool Compress() const { return compress_ != 0; }
+  void SetCompression(Compression compression) { compress_ = static_cast<uint8_t>(compression); }
+  Compression GetCompression() const { return static_cast<Compression>(compress_); }
   void SetFrameRate(float rate) { frameRate_ = rate; }
   float FrameRate() const { return frameRate_; }
   // Keeps only the size, so the saved stage starts at 0, 0.

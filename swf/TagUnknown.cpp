@@ -1,5 +1,6 @@
 #include "swf/TagUnknown.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "swf/Errors.h"
@@ -57,6 +58,25 @@ void TagChunk::SetData(std::span<const uint8_t> records) {
   FreeBlock(data_);
   data_ = copy;
   size_ = static_cast<int32_t>(records.size());
+  capacity_ = records.size() + 1;
+}
+
+void TagChunk::Append(std::span<const uint8_t> records) {
+  const uint64_t size = uint64_t{static_cast<uint32_t>(size_)} + records.size();
+  if (size > INT32_MAX) Raise(kErrOutOfMemory);
+  if (size + 1 > capacity_) {
+    const uint64_t grown = std::max<uint64_t>(size + 1, capacity_ + capacity_ / 2 + 64);
+    data_ = static_cast<uint8_t*>(ResizeBlock(data_, static_cast<size_t>(grown), "unk"));
+    capacity_ = static_cast<size_t>(grown);
+  }
+  if (!records.empty()) std::memcpy(data_ + size_, records.data(), records.size());
+  size_ = static_cast<int32_t>(size);
+}
+
+void TagChunk::Shrink() {
+  if (!data_ || capacity_ == static_cast<size_t>(size_) + 1) return;
+  data_ = static_cast<uint8_t*>(ResizeBlock(data_, static_cast<size_t>(size_) + 1, "unk"));
+  capacity_ = static_cast<size_t>(size_) + 1;
 }
 
 int TagChunk::Save(Data& data) {

@@ -54,10 +54,16 @@ class TagSpliced : public TagUnknown {
 };
 
 // One or more complete tag records, headers included, exactly as they stood in the file.
+// The walk keeps runs of records that nothing rebuilds or looks up in one chunk, so that a
+// movie of many tiny records costs about its own size.
 class TagChunk : public TagBase {
  public:
   explicit TagChunk(TagBase* parent) : TagBase("chunk", parent) {}
   void SetData(std::span<const uint8_t> records);
+  // Adds records after those held. The block grows by half its size at a time, so a long
+  // run costs constant time per record; Shrink gives the spare room back.
+  void Append(std::span<const uint8_t> records);
+  void Shrink();
   int Save(Data& data) override;
 
   int32_t Size() const { return size_; }
@@ -65,6 +71,7 @@ class TagChunk : public TagBase {
 
  private:
   int32_t size_ = 0;
+  size_t capacity_ = 0;
   uint8_t* data_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <unistd.h>
+#include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -111,7 +112,32 @@ Bytes CompressedMovie(const Bytes& tags, uint8_t version) {
   return out;
 }
 
+// The .lzma ("alone") container is the property bytes and the 64-bit size before the raw
+// stream, so a ZWS body is decoded by liblzma's container reader rather than the raw coder
+// the processor uses.
+static Bytes DecompressLzma(const Bytes& movie) {
+  const uint32_t length = movie[4] | movie[5] << 8 | movie[6] << 16 | uint32_t(movie[7]) << 24;
+  if (movie.size() < 17 || length < 8) return {};
+  Bytes alone(movie.begin() + 12, movie.begin() + 17);
+  for (int i = 0; i < 8; ++i) alone.push_back(static_cast<uint8_t>(uint64_t{length - 8u} >> (8 * i)));
+  alone.insert(alone.end(), movie.begin() + 17, movie.end());
+  Bytes out(length);
+  std::copy(movie.begin(), movie.begin() + 8, out.begin());
+  out[0] = 'F';
+  lzma_stream z = LZMA_STREAM_INIT;
+  if (lzma_alone_decoder(&z, UINT64_MAX) != LZMA_OK) return {};
+  z.next_in = alone.data();
+  z.avail_in = alone.size();
+  z.next_out = out.data() + 8;
+  z.avail_out = out.size() - 8;
+  lzma_code(&z, LZMA_FINISH);
+  out.resize(8 + z.total_out);
+  lzma_end(&z);
+  return out;
+}
+
 Bytes Decompress(const Bytes& movie) {
+  if (movie.size() >= 8 && movie[0] == 'Z') return DecompressLzma(movie);
   if (movie.size() < 8 || movie[0] != 'C') return movie;
   const uint32_t length = movie[4] | movie[5] << 8 | movie[6] << 16 | uint32_t(movie[7]) << 24;
   Bytes out(std::max<uint32_t>(length, 8));

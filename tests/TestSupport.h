@@ -48,7 +48,8 @@ Bytes PlainMovie(const Bytes& tags, uint8_t version = 10, int64_t declared = -1)
 // The same movie in CWS form.
 Bytes CompressedMovie(const Bytes& tags, uint8_t version = 10);
 
-// zlib one-call inflate of a CWS body; returns the whole FWS-equivalent movie.
+// A CWS movie inflated (zlib) or a ZWS movie decoded (LZMA); returns the whole
+// FWS-equivalent movie. Other bytes come back as they are.
 Bytes Decompress(const Bytes& movie);
 
 std::filesystem::path TempPath(const std::string& name);
