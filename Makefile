@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= fuzz_movie fuzz_doaction fuzz_gif fuzz_images
+FUZZ_TARGETS ?= fuzz_movie fuzz_doaction fuzz_gif fuzz_images fuzz_lzma
 CORPUS ?= ../shared/corpus
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -53,8 +53,9 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS; the movie target is
-# seeded from the shared corpus when present, the image targets from tests/data. New crashes
-# land in fuzz/artifacts/.
+# seeded from the shared corpus when present, the image targets from tests/data, the LZMA one
+# from the corpus's format folder (which holds its LZMA movies). New crashes land in
+# fuzz/artifacts/.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTALLIS_FUZZ=ON -DTALLIS_TESTS=OFF -DTALLIS_BENCH=OFF
@@ -65,6 +66,7 @@ fuzz: deps
 	  seeds=""; [ $$t = fuzz_movie ] && [ -d "$(CORPUS)" ] && seeds="$(CORPUS)"; \
 	  case $$t in fuzz_gif) seeds=tests/data/gif;; \
 	    fuzz_images) seeds="tests/data/gif tests/data/images";; esac; \
+	  [ $$t = fuzz_lzma ] && [ -d "$(CORPUS)/format" ] && seeds="$(CORPUS)/format"; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/fuzz/$$t fuzz/corpus-$$t $$seeds -max_total_time=$(FUZZ_SECONDS) \
 	    -timeout=10 -rss_limit_mb=2048 -max_len=1048576 -print_final_stats=1 \

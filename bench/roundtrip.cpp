@@ -1,5 +1,6 @@
 // Round-trip throughput: the no-op load and compressed save through the movie processor,
-// against the floor of the same work done by zlib alone and by libdeflate alone.
+// against the floor of the same work done by zlib alone and by libdeflate alone; then the
+// processor's read and write speed with zlib (CWS) and with LZMA (ZWS) side by side.
 //
 //   roundtrip DIR [--runs N]
 //
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,9 @@ std::vector<Movie> LoadDirectory(const std::filesystem::path& dir) {
     if (!entry.is_regular_file() || entry.path().extension() != ".swf") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     Movie m{entry.path().string(), Bytes(std::istreambuf_iterator<char>(in), {}), 0};
-    // Only movies that the processor loads take part, so all three do the same work.
+    // Only movies that the processor loads take part, so all three do the same work; the
+    // zlib and libdeflate floors know no LZMA.
+    if (!m.file.empty() && m.file[0] == 'Z') continue;
     try {
       CSwfProcessor p;
       if (m.file.size() < 8 || p.LoadMovieFromMemory(m.file, 0) != 1) continue;
@@ -125,6 +129,45 @@ double BestRate(F run, const std::vector<Movie>& movies, size_t bytes, int runs,
   return bytes / 1e6 / best;
 }
 
+// Read and write rates of the processor for one compression: the movies saved in that form
+// once, then loaded (read) and saved (write) over and over.
+struct CodecRates {
+  double read = 0;
+  double write = 0;
+  size_t bytes = 0;  // total size of the saved movies
+};
+
+CodecRates MeasureCodec(const std::vector<Movie>& movies, int compress, size_t total, int runs) {
+  std::vector<Bytes> saved;
+  std::vector<std::unique_ptr<CSwfProcessor>> models;
+  for (const auto& m : movies) {
+    models.push_back(std::make_unique<CSwfProcessor>());
+    models.back()->LoadMovieFromMemory(m.file, 0);
+    saved.push_back(models.back()->SaveToMemory(compress));
+  }
+  CodecRates rates;
+  for (const auto& s : saved) rates.bytes += s.size();
+  size_t out = 0;
+  rates.write = BestRate(
+      [&](const std::vector<Movie>&) {
+        size_t n = 0;
+        for (auto& p : models) n += p->SaveToMemory(compress).size();
+        return n;
+      },
+      movies, total, runs, out);
+  rates.read = BestRate(
+      [&](const std::vector<Movie>&) {
+        size_t n = 0;
+        for (const auto& s : saved) {
+          CSwfProcessor p;
+          n += p.LoadMovieFromMemory(s, 0);
+        }
+        return n;
+      },
+      movies, total, runs, out);
+  return rates;
+}
+
 long StatusKb(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -195,6 +238,14 @@ int main(int argc, char** argv) {
   std::printf("(b) zlib floor             %8.1f MB/s  output %zu bytes\n", b, outB);
   std::printf("(c) libdeflate floor       %8.1f MB/s  output %zu bytes\n", c, outC);
   std::printf("(a)/(b) = %.2f   (a)/(c) = %.2f\n", a / b, a / c);
+  const CodecRates zlibRates = MeasureCodec(movies, CSwfProcessor::kSaveZlib, total, runs);
+  const CodecRates lzmaRates = MeasureCodec(movies, CSwfProcessor::kSaveLzma, total, runs);
+  std::printf("processor read (load)  zlib %8.1f MB/s   LZMA %8.1f MB/s\n", zlibRates.read,
+              lzmaRates.read);
+  std::printf("processor write (save) zlib %8.1f MB/s   LZMA %8.1f MB/s\n", zlibRates.write,
+              lzmaRates.write);
+  std::printf("saved size             zlib %8.1f MB     LZMA %8.1f MB\n", zlibRates.bytes / 1e6,
+              lzmaRates.bytes / 1e6);
   std::printf("peak memory of the largest movie (%zu bytes): %.2f x its uncompressed size\n",
               largest->uncompressed, PeakMultiple(*largest));
   return 0;

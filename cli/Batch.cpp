@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/StandardStreams.h"
 #include "swf/Diagnostics.h"
 
 namespace {
@@ -106,6 +107,9 @@ void AddBatchOptions(CLI::App* command, BatchOptions& options) {
 void CheckBatchInputs(const BatchOptions& options, const std::vector<std::string>& inputs) {
   std::map<fs::path, const std::string*> byName;
   for (const auto& input : inputs) {
+    if (IsStandardStream(input)) {
+      throw CLI::ValidationError("-: standard input has no file name to write under --out-dir");
+    }
     const fs::path name = fs::path(input).filename();
     const auto [it, added] = byName.emplace(name, &input);
     if (!added) {

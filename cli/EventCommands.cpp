@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 
+#include "cli/MovieOptions.h"
+#include "cli/StandardStreams.h"
 #include "host/CRulesSink.h"
 #include "host/SubstitutionRules.h"
 #include "host/tallis.h"
@@ -204,6 +207,8 @@ class Session {
                                   ComPtr<IDispatch> sink) {
     if (FAILED(CreateTallis(tallis_.Put()))) return "cannot create the component";
     tallis_->put_GetExportTable(o.exportTable ? VARIANT_TRUE : VARIANT_FALSE);
+    tallis_->put_Lzma(o.lzma ? VARIANT_TRUE : VARIANT_FALSE);
+    tallis_->put_MaxMovieSize(static_cast<LONG>(MaxMovieSizeBytes(o.maxSizeMib)));
     if (o.banner) {
       const BStr banner = ToBstr(*o.banner);
       if (!banner.Get()) return "--banner: " + std::string(kNotUtf8);
@@ -225,14 +230,23 @@ class Session {
   }
 
   MovieResult Load(const std::string& movie) {
-    const BStr path = ToBstr(movie);
-    if (!path.Get()) return MovieFailure{movie, kNotUtf8};
+    const std::string shown = ShownInput(movie);
+    // The component reads paths only; the device reads standard input, pipe or file alike.
+    const BStr path = ToBstr(IsStandardStream(movie) ? "/dev/stdin" : movie);
+    if (!path.Get()) return MovieFailure{shown, kNotUtf8};
     const HRESULT hr = tallis_->load(path.Get());
-    if (FAILED(hr)) return MovieFailure{movie, LastError(hr)};
+    if (FAILED(hr)) return MovieFailure{shown, LastError(hr)};
+    // A short file loads without error and without a header; saving it would fail with a
+    // message about the output, so it is reported here as reading it directly would be.
+    LONG frames = 0;
+    if (SUCCEEDED(tallis_->get_frameCount(&frames)) && frames == -1) {
+      return MovieFailure{shown, ShortFileMessage()};
+    }
     return {};
   }
 
   MovieResult Save(const std::string& output, bool compress) {
+    if (IsStandardStream(output)) return SaveToStandardOutput(compress);
     const BStr out = ToBstr(output);
     if (!out.Get()) return MovieFailure{output, kNotUtf8};
     const HRESULT hr = tallis_->save(out.Get(), compress ? 1 : 0);
@@ -241,6 +255,30 @@ class Session {
   }
 
  private:
+  MovieResult SaveToStandardOutput(bool compress) {
+    const std::string shown = ShownOutput("-");
+    platform::Variant saved;
+    const HRESULT hr = tallis_->save2(compress ? VARIANT_TRUE : VARIANT_FALSE, saved.Ptr());
+    if (FAILED(hr)) return MovieFailure{shown, LastError(hr)};
+    if (saved.Get().vt != (VT_ARRAY | VT_UI1) || !saved.Get().parray) {
+      return MovieFailure{shown, swf::ErrorMessage(swf::kErrOutOfMemory)};
+    }
+    SAFEARRAY* array = saved.Get().parray;
+    void* data = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &data))) {
+      return MovieFailure{shown, swf::ErrorMessage(swf::kErrOutOfMemory)};
+    }
+    const bool written = WriteStandardOutput(
+        std::span<const uint8_t>(static_cast<const uint8_t*>(data), array->rgsabound[0].cElements));
+    const int error = errno;
+    SafeArrayUnaccessData(array);
+    if (!written) {
+      return MovieFailure{shown, swf::DescribeError(swf::ErrorMessage(swf::kErrOpenWrite),
+                                                    std::strerror(error))};
+    }
+    return {};
+  }
+
   ComPtr<ITallis> tallis_;
   ComPtr<IConnectionPoint> point_;
   DWORD cookie_ = 0;
@@ -269,8 +307,10 @@ void AddBannerOptions(CLI::App* command, EventCommandOptions& o) {
 CLI::App* AddListCommand(CLI::App& app, EventCommandOptions& options) {
   auto* list = app.add_subcommand(
       "list", "Load a movie and print each substitution event as one JSON object");
-  list->add_option("MOVIE", options.movie, "Movie file (FWS or CWS)")->required();
+  list->add_option("MOVIE", options.movie, "Movie file (FWS, CWS or ZWS; -: standard input)")
+      ->required();
   AddBannerOptions(list, options);
+  AddMaxSizeOption(list, options.maxSizeMib);
   return list;
 }
 
@@ -279,13 +319,14 @@ CLI::App* AddApplyCommand(CLI::App& app, EventCommandOptions& options) {
       "apply", "Load a movie answering its substitution events from a rules file, and save it");
   apply
       ->add_option("FILES", options.files,
-                   "MOVIE RULES: the movie (FWS or CWS) and the rules file (JSON); with --out-dir, "
-                   "any number of movies then RULES")
+                   "MOVIE RULES: the movie (FWS, CWS or ZWS; -: standard input) and the rules "
+                   "file (JSON); with --out-dir, any number of movies then RULES")
       ->expected(2, CLI::detail::expected_max_vector_size)
       ->required();
   AddBannerOptions(apply, options);
-  apply->add_option("-o,--output", options.output, "Movie to write");
-  apply->add_flag("--no-compress", options.noCompress, "Write the plain (FWS) form");
+  apply->add_option("-o,--output", options.output, "Movie to write (-: standard output)");
+  AddCompressionOptions(apply, options.noCompress, options.lzma);
+  AddMaxSizeOption(apply, options.maxSizeMib);
   AddBatchOptions(apply, options.batch);
   apply->footer(kRulesFormat + EventsHelp() + kRulesExample);
   return apply;
@@ -322,7 +363,7 @@ int RunList(const EventCommandOptions& options) {
   showTexts.Add("OnBeforeSubText", Rule{});
   ComPtr<IDispatch> sink;
   if (FAILED(CRulesSink::CreateInstance(showTexts, PrintEvent, sink.Put()))) {
-    return Report({options.movie, "out of memory"});
+    return Report({ShownInput(options.movie), "out of memory"});
   }
   Session session;
   MovieResult result;

@@ -19,6 +19,8 @@ struct EventCommandOptions {
   BatchOptions batch;
   bool exportTable = false;
   bool noCompress = false;
+  bool lzma = false;
+  std::optional<uint32_t> maxSizeMib;
   std::optional<std::string> banner;
   std::optional<double> bannerScale;
   std::optional<std::string> bannerMask;

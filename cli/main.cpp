@@ -2,7 +2,10 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -10,36 +13,50 @@
 
 #include "cli/Batch.h"
 #include "cli/EventCommands.h"
+#include "cli/MovieOptions.h"
+#include "cli/StandardStreams.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 
 namespace {
 
-// Loads `path`; a file shorter than its declared length is reported as a bad size.
-MovieResult Load(CSwfProcessor& processor, const std::string& path) {
+// Options every command that reads a movie shares.
+struct ReadOptions {
+  std::optional<uint32_t> maxSizeMib;
+  uint32_t MaxMovieSize() const { return MaxMovieSizeBytes(maxSizeMib); }
+};
+
+// Loads `path` ("-": standard input); a file shorter than its declared length is reported as
+// a bad size.
+MovieResult Load(CSwfProcessor& processor, const std::string& path, const ReadOptions& options) {
+  processor.maxMovieSize = options.MaxMovieSize();
   try {
-    if (processor.LoadMovie(path.c_str(), CSwfProcessor::kModeWalk) == 0) {
-      return MovieFailure{path, swf::DescribeError(swf::ErrorMessage(swf::kErrBadSize),
-                                                   "the file is shorter than its declared length")};
+    const int walked = IsStandardStream(path)
+                           ? processor.LoadMovieFromFile(stdin, CSwfProcessor::kModeWalk)
+                           : processor.LoadMovie(path.c_str(), CSwfProcessor::kModeWalk);
+    if (walked == 0) {
+      return MovieFailure{ShownInput(path), ShortFileMessage()};
     }
   } catch (const swf::Error& e) {
-    return MovieFailure{path, swf::DescribeError(e.what(), e.Detail())};
+    return MovieFailure{ShownInput(path), swf::DescribeError(e.what(), e.Detail())};
   }
   return {};
 }
 
-int Info(const std::string& path) {
-  CSwfProcessor processor;
-  if (const auto failure = Load(processor, path)) return Report(*failure);
-  // The signature is not kept by the processor; the file's first byte tells it.
-  std::string signature = "FWS";
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    if (std::fgetc(f) == 'C') signature = "CWS";
-    std::fclose(f);
+const char* Signature(swf::Compression compression) {
+  switch (compression) {
+    case swf::Compression::kZlib: return "CWS";
+    case swf::Compression::kLzma: return "ZWS";
+    default: return "FWS";
   }
+}
+
+int Info(const std::string& path, const ReadOptions& options) {
+  CSwfProcessor processor;
+  if (const auto failure = Load(processor, path, options)) return Report(*failure);
   nlohmann::ordered_json j;
-  j["signature"] = signature;
+  j["signature"] = Signature(processor.compression);
   j["version"] = processor.version;
   j["length"] = static_cast<uint32_t>(processor.movieLength);
   j["frameCount"] = processor.frameCount;
@@ -52,13 +69,22 @@ int Info(const std::string& path) {
   return 0;
 }
 
-MovieResult Copy(const std::string& in, const std::string& out, bool compress) {
+MovieResult Copy(const std::string& in, const std::string& out, int compress,
+                 const ReadOptions& options) {
   CSwfProcessor processor;
-  if (auto failure = Load(processor, in)) return failure;
+  if (auto failure = Load(processor, in, options)) return failure;
   try {
-    processor.SaveToFile(out.c_str(), compress ? 1 : 0);
+    if (IsStandardStream(out)) {
+      if (!WriteStandardOutput(processor.SaveToMemory(compress))) {
+        return MovieFailure{ShownOutput(out),
+                            swf::DescribeError(swf::ErrorMessage(swf::kErrOpenWrite),
+                                               std::strerror(errno))};
+      }
+    } else {
+      processor.SaveToFile(out.c_str(), compress);
+    }
   } catch (const swf::Error& e) {
-    return MovieFailure{out, swf::DescribeError(e.what(), e.Detail())};
+    return MovieFailure{ShownOutput(out), swf::DescribeError(e.what(), e.Detail())};
   }
   return {};
 }
@@ -77,20 +103,31 @@ void CheckCopyUsage(const BatchOptions& batch, const std::vector<std::string>& f
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write beyond the file size limit then fails with an error the save reports, instead
+  // of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   CLI::App app{"tallis: personalise SWF movies"};
   app.require_subcommand(1);
 
   std::string infoPath;
+  ReadOptions infoOptions;
   auto* info = app.add_subcommand("info", "Print a movie's header fields as one JSON object");
-  info->add_option("MOVIE", infoPath, "Movie file (FWS or CWS)")->required();
+  info->add_option("MOVIE", infoPath, "Movie file (FWS, CWS or ZWS; -: standard input)")
+      ->required();
+  AddMaxSizeOption(info, infoOptions.maxSizeMib);
 
   std::vector<std::string> copyFiles;
   bool noCompress = false;
+  bool lzma = false;
   BatchOptions copyBatch;
+  ReadOptions copyOptions;
   auto* copy = app.add_subcommand("copy", "Load a movie and save it again");
-  copy->add_option("FILES", copyFiles, "IN OUT; with --out-dir, the movies to read")
+  copy->add_option("FILES", copyFiles,
+                   "IN OUT (-: standard input or output); with --out-dir, the movies to read")
       ->required();
-  copy->add_flag("--no-compress", noCompress, "Write the plain (FWS) form");
+  AddCompressionOptions(copy, noCompress, lzma);
+  AddMaxSizeOption(copy, copyOptions.maxSizeMib);
   AddBatchOptions(copy, copyBatch);
 
   EventCommandOptions listOptions;
@@ -109,10 +146,10 @@ int main(int argc, char** argv) {
 
   // One movie: its warnings name it as batch mode's do.
   std::string single;
-  if (*info) single = infoPath;
-  if (*copy && !copyBatch.Enabled()) single = copyFiles[0];
-  if (*list) single = listOptions.movie;
-  if (*apply && !applyOptions.batch.Enabled()) single = applyOptions.movie;
+  if (*info) single = ShownInput(infoPath);
+  if (*copy && !copyBatch.Enabled()) single = ShownInput(copyFiles[0]);
+  if (*list) single = ShownInput(listOptions.movie);
+  if (*apply && !applyOptions.batch.Enabled()) single = ShownInput(applyOptions.movie);
   std::optional<swf::DiagnosticScope> diagnostics;
   if (!single.empty()) {
     diagnostics.emplace([&single](std::string_view line) {
@@ -122,17 +159,17 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*info) return Info(infoPath);
+    if (*info) return Info(infoPath, infoOptions);
+    const int compress = SaveMode(noCompress, lzma);
     if (*copy && copyBatch.Enabled()) {
-      const bool compress = !noCompress;
-      return RunBatch(copyBatch, copyFiles, [compress] {
-        return [compress](const std::string& in, const std::string& out) {
-          return Copy(in, out, compress);
+      return RunBatch(copyBatch, copyFiles, [compress, &copyOptions] {
+        return [compress, &copyOptions](const std::string& in, const std::string& out) {
+          return Copy(in, out, compress, copyOptions);
         };
       });
     }
     if (*copy) {
-      const auto failure = Copy(copyFiles[0], copyFiles[1], !noCompress);
+      const auto failure = Copy(copyFiles[0], copyFiles[1], compress, copyOptions);
       return failure ? Report(*failure) : 0;
     }
     if (*list) return RunList(listOptions);

@@ -188,7 +188,9 @@ HRESULT CTallis::CreateInstance(CTallis** out) {
   return S_OK;
 }
 
-CTallis::CTallis() : point_(std::make_unique<EventsPoint>(*this)) {}
+CTallis::CTallis()
+    : point_(std::make_unique<EventsPoint>(*this)),
+      maxMovieSize_(static_cast<LONG>(CSwfProcessor::kDefaultMaxMovieSize)) {}
 
 CTallis::~CTallis() {
   for (Sink& s : sinks_) {
@@ -291,6 +293,7 @@ STDMETHODIMP CTallis::load(BSTR movie) {
 #include "host/Events.def"
 #undef TALLIS_EVENT
     p.exportTable = exportTable_;
+    p.maxMovieSize = static_cast<uint32_t>(maxMovieSize_);
     // A file shorter than its declared length is not an error: nothing is walked.
     p.LoadMovie(path, CSwfProcessor::kModeWalk);
     return S_OK;
@@ -303,7 +306,7 @@ STDMETHODIMP CTallis::save(BSTR movie, LONG bCompress) {
   if (FAILED(Busy()) || FAILED(MovieRequired())) return DISP_E_EXCEPTION;
   try {
     const CString path = WideToAnsi(movie);
-    movie_->SaveToFile(path, bCompress != 0 ? 1 : 0);
+    movie_->SaveToFile(path, SaveMode(bCompress != 0));
     return S_OK;
   } catch (...) {
     return ReportCurrentException();
@@ -316,11 +319,16 @@ STDMETHODIMP CTallis::save2(VARIANT_BOOL bCompress, VARIANT* pVal) {
   if (FAILED(Busy()) || FAILED(MovieRequired())) return DISP_E_EXCEPTION;
   try {
     // When the array cannot be had the variant stays empty and the call still succeeds.
-    movie_->SaveToMemory(pVal, bCompress != 0 ? 1 : 0);
+    movie_->SaveToMemory(pVal, SaveMode(bCompress != 0));
     return S_OK;
   } catch (...) {
     return ReportCurrentException();
   }
+}
+
+int CTallis::SaveMode(bool compress) const {
+  if (!compress) return CSwfProcessor::kSavePlain;
+  return lzma_ ? CSwfProcessor::kSaveLzma : CSwfProcessor::kSaveZlib;
 }
 
 STDMETHODIMP CTallis::SetSoundStream(BSTR mp3, LONG lStartFrame, LONG bAll) {
@@ -450,6 +458,21 @@ STDMETHODIMP CTallis::put_BannerAlpha(LONG newVal) {
   return S_OK;
 }
 
+STDMETHODIMP CTallis::get_Lzma(VARIANT_BOOL* pVal) { return Read(lzma_, pVal); }
+
+STDMETHODIMP CTallis::put_Lzma(VARIANT_BOOL newVal) {
+  lzma_ = newVal ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+STDMETHODIMP CTallis::get_MaxMovieSize(LONG* pVal) { return Read(maxMovieSize_, pVal); }
+
+STDMETHODIMP CTallis::put_MaxMovieSize(LONG newVal) {
+  if (newVal < 21) return E_INVALIDARG;
+  maxMovieSize_ = newVal;
+  return S_OK;
+}
+
 STDMETHODIMP CTallis::InterfaceSupportsErrorInfo(REFIID riid) {
   return riid == IID_ITallis ? S_OK : S_FALSE;
 }
@@ -570,6 +593,9 @@ std::span<const DispMember> CTallis::Members() {
                                                               DISPID_TALLIS_BANNERMASK),
       Property<VT_I4, &I::get_BannerAlpha, &I::put_BannerAlpha>(u"BannerAlpha",
                                                                 DISPID_TALLIS_BANNERALPHA),
+      Property<VT_BOOL, &I::get_Lzma, &I::put_Lzma>(u"Lzma", DISPID_TALLIS_LZMA),
+      Property<VT_I4, &I::get_MaxMovieSize, &I::put_MaxMovieSize>(u"MaxMovieSize",
+                                                                  DISPID_TALLIS_MAXMOVIESIZE),
   };
   return kMembers;
 }

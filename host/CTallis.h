@@ -74,6 +74,10 @@ class CTallis final : public ITallis, public ISupportErrorInfo, public IConnecti
   STDMETHODIMP put_BannerMask(LONG newVal) override;
   STDMETHODIMP get_BannerAlpha(LONG* pVal) override;
   STDMETHODIMP put_BannerAlpha(LONG newVal) override;
+  STDMETHODIMP get_Lzma(VARIANT_BOOL* pVal) override;
+  STDMETHODIMP put_Lzma(VARIANT_BOOL newVal) override;
+  STDMETHODIMP get_MaxMovieSize(LONG* pVal) override;
+  STDMETHODIMP put_MaxMovieSize(LONG newVal) override;
 
   // ISupportErrorInfo
   STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override;
@@ -98,6 +102,8 @@ class CTallis final : public ITallis, public ISupportErrorInfo, public IConnecti
   // inside an event.
   HRESULT MovieRequired() const;
   HRESULT Busy() const;
+  // The processor's `compress` for a save asked with or without compression.
+  int SaveMode(bool compress) const;
 
   ULONG refs_ = 1;
   std::unique_ptr<EventsPoint> point_;
@@ -111,4 +117,6 @@ class CTallis final : public ITallis, public ISupportErrorInfo, public IConnecti
   double bannerScale_ = 1.0;
   LONG bannerMask_ = -1;
   LONG bannerAlpha_ = 255;
+  VARIANT_BOOL lzma_ = VARIANT_FALSE;
+  LONG maxMovieSize_;
 };

@@ -75,6 +75,15 @@ struct ITallis : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE put_BannerMask(LONG newVal) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_BannerAlpha(LONG* pVal) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_BannerAlpha(LONG newVal) = 0;
+  // Default VARIANT_FALSE. When set, compressed saves (save and save2) write the LZMA form
+  // (ZWS) instead of zlib (CWS).
+  virtual HRESULT STDMETHODCALLTYPE get_Lzma(VARIANT_BOOL* pVal) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Lzma(VARIANT_BOOL newVal) = 0;
+  // The largest uncompressed movie load accepts, in bytes (default 256 MiB); a movie that
+  // declares more fails with "Out of memory." before anything is allocated. Values below
+  // 21 (no movie is smaller) are E_INVALIDARG.
+  virtual HRESULT STDMETHODCALLTYPE get_MaxMovieSize(LONG* pVal) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_MaxMovieSize(LONG newVal) = 0;
 
  protected:
   ~ITallis() = default;
@@ -104,6 +113,8 @@ enum tallis_dispid : DISPID {
   DISPID_TALLIS_REPLACEIMAGE2 = 22,
   DISPID_TALLIS_BANNERMASK = 23,
   DISPID_TALLIS_BANNERALPHA = 24,
+  DISPID_TALLIS_LZMA = 25,
+  DISPID_TALLIS_MAXMOVIESIZE = 26,
 };
 
 // _ITallisEvents is a pure dispatch interface: a sink answers QueryInterface for

@@ -7,6 +7,9 @@
 #include <new>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "movie/FileOutput.h"
 #include "movie/OldMovies.h"
 #include "platform/OleAuto.h"
 #include "swf/Compression.h"
@@ -39,6 +42,21 @@ std::string Excerpt(const std::string& text) {
 
 using swf::Raise;
 
+// Records kept verbatim that nothing looks up again after the walk: they go into runs
+// (TagChunk) rather than a tag object each. Character definitions are found by id, imports
+// collected for their ids, and JPEG tables and exports are read by the bitmap and sound work.
+bool RunsWithOthers(int code) {
+  switch (code) {
+    case swf::kTagImportAssets:
+    case swf::kTagImportAssets2:
+    case swf::kTagExportAssets:
+    case swf::kTagJPEGTables:
+      return false;
+    default:
+      return !swf::DefinesCharacter(code);
+  }
+}
+
 // Sprites do not nest in real movies; a hostile file could nest them until the stack runs
 // out, so deeper ones are kept verbatim.
 constexpr int kMaxSpriteDepth = 32;
@@ -46,6 +64,16 @@ constexpr int kMaxSpriteDepth = 32;
 // Deflate cannot expand data by more than this factor, so a compressed body never needs
 // more room than this many times its size.
 constexpr uint64_t kMaxInflateRatio = 1032;
+
+// A compressed body of a movie of n bytes never needs more than about n bytes: both coders
+// expand incompressible data by well under this margin. Bytes after it are never read, so
+// an endless pipe cannot make the reader wait or grow without end.
+uint64_t MaxCompressedBody(uint32_t declared) {
+  return uint64_t{declared} + declared / 16 + 65536;
+}
+
+// Reads from a stream in pieces this large when its size is not known up front.
+constexpr size_t kReadPiece = size_t{1} << 20;
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -56,14 +84,23 @@ uint32_t LittleU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-// Checks the 8-byte file header; returns true for a compressed movie.
-bool CheckFileHeader(const uint8_t* head, uint16_t& version, int32_t& length) {
-  if ((head[0] != 'F' && head[0] != 'C') || head[1] != 'W' || head[2] != 'S') {
+swf::Compression CompressionOf(uint8_t signature) {
+  switch (signature) {
+    case 'C': return swf::Compression::kZlib;
+    case 'Z': return swf::Compression::kLzma;
+    default: return swf::Compression::kNone;
+  }
+}
+
+// Checks the 8-byte file header; returns how the body is stored.
+swf::Compression CheckFileHeader(const uint8_t* head, uint16_t& version, int32_t& length) {
+  if ((head[0] != 'F' && head[0] != 'C' && head[0] != 'Z') || head[1] != 'W' || head[2] != 'S') {
     const bool printable = std::all_of(head, head + 3, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
     Raise(swf::kErrBadHeader,
-          printable ? swf::Detail("signature \"%c%c%c\" is not FWS or CWS", head[0], head[1], head[2])
-                    : swf::Detail("signature %02X %02X %02X is not FWS or CWS", head[0], head[1],
-                                  head[2]));
+          printable ? swf::Detail("signature \"%c%c%c\" is not FWS, CWS or ZWS", head[0], head[1],
+                                  head[2])
+                    : swf::Detail("signature %02X %02X %02X is not FWS, CWS or ZWS", head[0],
+                                  head[1], head[2]));
   }
   version = head[3];
   const uint32_t declared = LittleU32(head + 4);
@@ -72,21 +109,58 @@ bool CheckFileHeader(const uint8_t* head, uint16_t& version, int32_t& length) {
     Raise(swf::kErrBadSize, swf::Detail("declared length %u is below the 21 bytes of a header",
                                     declared));
   }
-  return head[0] == 'C';
+  return CompressionOf(head[0]);
 }
 
-// Inflates `body` after the 8 header bytes into `out`; returns the movie's real length.
-size_t Inflate(const uint8_t* head, uint32_t declared, std::span<const uint8_t> body,
-               std::unique_ptr<uint8_t[]>& out) {
-  const uint64_t capacity = std::min<uint64_t>(declared, 8 + kMaxInflateRatio * body.size());
+void CheckMovieLimit(uint32_t declared, uint32_t maxSize) {
+  if (declared > maxSize) {
+    Raise(swf::kErrOutOfMemory,
+          swf::Detail("the movie declares %u bytes uncompressed, above the limit of %u bytes",
+                      declared, maxSize));
+  }
+}
+
+std::unique_ptr<uint8_t[]> Allocate(size_t size) {
   try {
-    // Not cleared: the reader never goes past what was inflated.
-    out = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    // Not cleared: the reader never goes past what was written.
+    return std::make_unique_for_overwrite<uint8_t[]>(size);
   } catch (const std::bad_alloc&) {
     Raise(swf::kErrOutOfMemory);
   }
-  std::memcpy(out.get(), head, 8);
+}
 
+// Decompresses the body after the 8 header bytes into `out`; returns the movie's real
+// length.
+size_t Decompress(const uint8_t* head, swf::Compression compression, uint32_t declared,
+                  std::span<const uint8_t> body, std::unique_ptr<uint8_t[]>& out) {
+  if (compression == swf::Compression::kLzma) {
+    // The size of the LZMA data, then the coder's property bytes, then the data.
+    constexpr size_t kLzmaHead = 4 + swf::kLzmaPropertiesSize;
+    if (body.size() < kLzmaHead) {
+      Raise(swf::kErrCorrupted, "the LZMA body is shorter than its 9-byte header");
+    }
+    const uint32_t packed = LittleU32(body.data());
+    const auto data = body.subspan(kLzmaHead, std::min<size_t>(packed, body.size() - kLzmaHead));
+    out = Allocate(declared);
+    std::memcpy(out.get(), head, 8);
+    size_t produced = 0;
+    const swf::InflateResult result =
+        swf::DecompressLzma(body.subspan(4, swf::kLzmaPropertiesSize), data,
+                            std::span<uint8_t>(out.get() + 8, declared - 8), produced);
+    if (result != swf::InflateResult::kOk) {
+      out.reset();
+      if (result == swf::InflateResult::kNoMemory) Raise(swf::kErrOutOfMemory);
+      Raise(swf::kErrCorrupted,
+            swf::Detail("the LZMA body is damaged, truncated or longer than declared (%zu of "
+                        "%u bytes decoded)",
+                        produced, declared - 8));
+    }
+    return declared;
+  }
+
+  const uint64_t capacity = std::min<uint64_t>(declared, 8 + kMaxInflateRatio * body.size());
+  out = Allocate(capacity);
+  std::memcpy(out.get(), head, 8);
   size_t produced = 0;
   // Anything but a complete stream (damaged, truncated, or longer than declared) is corrupt;
   // a stream shorter than declared is accepted.
@@ -98,6 +172,28 @@ size_t Inflate(const uint8_t* head, uint32_t declared, std::span<const uint8_t> 
   return 8 + produced;
 }
 
+// Appends up to `wanted` bytes of `file` to `bytes`; `known` is what the file holds from
+// here when that can be told without reading (0 when not).
+void ReadUpTo(FILE* file, uint64_t wanted, uint64_t known, std::vector<uint8_t>& bytes) {
+  const size_t start = bytes.size();
+  if (known) {
+    // A file of known size is read into a buffer of exactly its size.
+    bytes.resize(start + std::min(wanted, known));
+    bytes.resize(start + std::fread(bytes.data() + start, 1, bytes.size() - start, file));
+    return;
+  }
+  // A pipe: the buffer grows with what arrives, never beyond what is wanted.
+  size_t have = start;
+  while (have - start < wanted) {
+    const size_t piece = std::min<uint64_t>(kReadPiece, wanted - (have - start));
+    bytes.resize(have + piece);
+    const size_t got = std::fread(bytes.data() + have, 1, piece, file);
+    have += got;
+    if (got < piece) break;
+  }
+  bytes.resize(have);
+}
+
 }  // namespace
 
 CSwfProcessor::CSwfProcessor() : model_(std::make_unique<swf::TagHeader>()) {}
@@ -106,62 +202,59 @@ CSwfProcessor::~CSwfProcessor() = default;
 
 void CSwfProcessor::ReleaseMovie() {
   storage_.reset();
+  fileBytes_ = {};
   reader_ = movie::ByteReader();
   firstTagPos_ = 0;
 }
 
 int CSwfProcessor::LoadMovie(const char* path, int mode) {
+  if (!reader_.Bytes().empty()) {
+    ReleaseMovie();
+    movieLength = 0;
+  }
+  File file(std::fopen(path ? path : "", "rb"));
+  if (!file) Raise(swf::kErrOpenMovie, std::strerror(errno));
+  return LoadMovieFromFile(file.get(), mode);
+}
+
+int CSwfProcessor::LoadMovieFromFile(FILE* file, int mode) {
   try {
     if (!reader_.Bytes().empty()) {
       ReleaseMovie();
       movieLength = 0;
     }
-    File file(std::fopen(path ? path : "", "rb"));
-    if (!file) Raise(swf::kErrOpenMovie, std::strerror(errno));
-    uint8_t head[8];
-    if (std::fread(head, 1, 8, file.get()) != 8) {
+    std::vector<uint8_t> bytes(8);
+    if (std::fread(bytes.data(), 1, 8, file) != 8) {
       Raise(swf::kErrReadHeader, "the file is shorter than the 8 bytes of a header");
     }
-    const bool compressed = CheckFileHeader(head, version, movieLength);
+    compression = CheckFileHeader(bytes.data(), version, movieLength);
     const auto declared = static_cast<uint32_t>(movieLength);
 
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) Raise(swf::kErrReadHeader);
-    const long fileSize = std::ftell(file.get());
-    if (fileSize < 8 || std::fseek(file.get(), 8, SEEK_SET) != 0) Raise(swf::kErrReadHeader);
-    const auto bodySize = static_cast<uint64_t>(fileSize) - 8;
-
-    if (!compressed) {
+    // What a regular file holds after the header is known without reading it.
+    uint64_t known = 0;
+    struct stat info;
+    const long position = std::ftell(file);
+    const bool regular = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && position >= 0;
+    if (regular && info.st_size > position) known = static_cast<uint64_t>(info.st_size - position);
+    if (compression == swf::Compression::kNone) {
       // Never allocate more than the file holds: a short file is known before reading.
-      if (bodySize < declared - 8) return 0;
-      try {
-        storage_ = std::make_unique_for_overwrite<uint8_t[]>(declared);
-      } catch (const std::bad_alloc&) {
-        Raise(swf::kErrOutOfMemory);
-      }
-      std::memcpy(storage_.get(), head, 8);
-      if (std::fread(storage_.get() + 8, 1, declared - 8, file.get()) != declared - 8) {
-        ReleaseMovie();
-        return 0;
-      }
-      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.get(), declared));
+      if (regular && known < declared - 8) return 0;
+      CheckMovieLimit(declared, maxMovieSize);
+      ReadUpTo(file, declared - 8, known, bytes);
+      if (bytes.size() != declared) return 0;
     } else {
-      std::vector<uint8_t> body;
-      try {
-        body.resize(bodySize);
-      } catch (const std::bad_alloc&) {
-        Raise(swf::kErrOutOfMemory);
-      }
-      if (std::fread(body.data(), 1, body.size(), file.get()) != body.size()) {
-        Raise(swf::kErrReadHeader);
-      }
-      const size_t real = Inflate(head, declared, body, storage_);
-      reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.get(), real));
+      CheckMovieLimit(declared, maxMovieSize);
+      ReadUpTo(file, MaxCompressedBody(declared), known, bytes);
     }
-    file.reset();
-    return Walk(mode);
+    if (std::ferror(file)) Raise(swf::kErrReadHeader, std::strerror(errno));
+    fileBytes_ = std::move(bytes);
+    return LoadFromBytes(mode);
   } catch (const std::bad_alloc&) {
     ReleaseMovie();
     Raise(swf::kErrOutOfMemory);
+  } catch (const swf::Error&) {
+    ReleaseMovie();
+    throw;
   }
 }
 
@@ -174,20 +267,41 @@ int CSwfProcessor::LoadMovieFromMemory(std::span<const uint8_t> file, int mode) 
     if (file.size() < 8) {
       Raise(swf::kErrReadHeader, "the file is shorter than the 8 bytes of a header");
     }
-    const bool compressed = CheckFileHeader(file.data(), version, movieLength);
+    compression = CheckFileHeader(file.data(), version, movieLength);
     const auto declared = static_cast<uint32_t>(movieLength);
-    if (!compressed) {
+    if (compression == swf::Compression::kNone) {
       if (file.size() < declared) return 0;
+      CheckMovieLimit(declared, maxMovieSize);
       reader_ = movie::ByteReader(file.first(declared));
     } else {
-      const size_t real = Inflate(file.data(), declared, file.subspan(8), storage_);
+      CheckMovieLimit(declared, maxMovieSize);
+      const auto body = file.subspan(8, std::min<uint64_t>(file.size() - 8,
+                                                           MaxCompressedBody(declared)));
+      const size_t real = Decompress(file.data(), compression, declared, body, storage_);
       reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.get(), real));
     }
     return Walk(mode);
   } catch (const std::bad_alloc&) {
     ReleaseMovie();
     Raise(swf::kErrOutOfMemory);
+  } catch (const swf::Error&) {
+    ReleaseMovie();
+    throw;
   }
+}
+
+int CSwfProcessor::LoadFromBytes(int mode) {
+  const std::span<const uint8_t> file = fileBytes_;
+  if (compression == swf::Compression::kNone) {
+    reader_ = movie::ByteReader(file);
+  } else {
+    const size_t real = Decompress(file.data(), compression, static_cast<uint32_t>(movieLength),
+                                   file.subspan(8), storage_);
+    // The compressed bytes are not needed for the walk.
+    fileBytes_ = {};
+    reader_ = movie::ByteReader(std::span<const uint8_t>(storage_.get(), real));
+  }
+  return Walk(mode);
 }
 
 int CSwfProcessor::Walk(int mode) {
@@ -258,11 +372,26 @@ CSwfProcessor::TagResult CSwfProcessor::KeepRaw(swf::TagBase* parent, const TagR
 CSwfProcessor::TimelineRead CSwfProcessor::ProcessTags(movie::ByteReader& tags,
                                                        swf::TagBase* parent) {
   TimelineRead read;
+  // The run of raw records being added to; it gives back its spare room once the walk has
+  // moved past it (nothing else removes or deletes runs).
+  struct OpenRun {
+    swf::TagChunk* chunk = nullptr;
+    ~OpenRun() {
+      if (chunk) chunk->Shrink();
+    }
+  } run;
   while (std::optional<TagRecord> tag = ReadTagHeader(tags)) {
     if (tag->code == swf::kTagShowFrame) ++read.showFrames;
+    const TagResult result = ProcessTag(*tag, parent);
+    swf::TagBase* last = parent->LastChild();
+    if (run.chunk && last != run.chunk) {
+      run.chunk->Shrink();
+      run.chunk = nullptr;
+    }
+    if (last && last->IsA("chunk")) run.chunk = static_cast<swf::TagChunk*>(last);
     // The one place unread bytes are noticed. A tag kept as it was keeps them, so only a
     // rebuilt one, which loses them, is worth a word.
-    if (ProcessTag(*tag, parent) == TagResult::kRebuilt && !tag->body.AtEnd()) {
+    if (result == TagResult::kRebuilt && !tag->body.AtEnd()) {
       swf::Diagnose("WARNING: %s tag at offset %zu: its last %zu of %zu bytes were not read "
                    "and are dropped\n",
                    swf::TagName(tag->code), tag->start, tag->body.Remaining(), tag->body.Size());
@@ -287,7 +416,11 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase*
       new swf::TagEnd(parent);
       return TagResult::kRebuilt;
     case swf::kTagShowFrame:
-      new swf::TagShowFrame(parent);
+      if (swf::TagBase* last = parent->LastChild(); last && last->IsA("showframe")) {
+        static_cast<swf::TagShowFrame*>(last)->AddFrameToRun();
+      } else {
+        new swf::TagShowFrame(parent);
+      }
       return TagResult::kRebuilt;
     case swf::kTagDefineSprite:
       return ProcessSprite(parent, tag);
@@ -323,8 +456,20 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase*
     case swf::kTagDefineBitsLossless2:
       return ProcessBitmap(parent, tag);
     default:
-      return KeepRaw(parent, tag);
+      return RunsWithOthers(tag.code) ? KeepInRun(parent, tag) : KeepRaw(parent, tag);
   }
+}
+
+CSwfProcessor::TagResult CSwfProcessor::KeepInRun(swf::TagBase* parent, const TagRecord& tag) {
+  const size_t end = tag.body.Base() + tag.body.Size();
+  const auto record = reader_.Bytes().subspan(tag.start, end - tag.start);
+  swf::TagBase* last = parent->LastChild();
+  if (last && last->IsA("chunk")) {
+    static_cast<swf::TagChunk*>(last)->Append(record);
+  } else {
+    (new swf::TagChunk(parent))->Append(record);
+  }
+  return TagResult::kKept;
 }
 
 CSwfProcessor::TagResult CSwfProcessor::ProcessSprite(swf::TagBase* parent, TagRecord& tag) {
@@ -364,7 +509,9 @@ void CSwfProcessor::ScanExportTable() {
 }
 
 void CSwfProcessor::SaveToData(int compress, swf::Data& out) {
-  model_->SetCompress(compress != 0);
+  model_->SetCompression(compress == kSaveLzma ? swf::Compression::kLzma
+                         : compress != 0       ? swf::Compression::kZlib
+                                               : swf::Compression::kNone);
   // A movie keeps its version: players run a movie by the rules of its version, and an old
   // one reads its strings as Windows-1252.
   const auto saved = static_cast<uint8_t>(std::min<uint16_t>(version, 255));
@@ -403,13 +550,7 @@ int CSwfProcessor::SaveToFile(const char* path, int compress) {
   try {
     swf::Data data;
     SaveToData(compress, data);
-    File file(std::fopen(path ? path : "", "wb"));
-    if (!file) Raise(swf::kErrOpenWrite, std::strerror(errno));
-    const auto bytes = data.Bytes();
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fclose(file.release()) != 0) {
-      Raise(swf::kErrOpenWrite, std::strerror(errno));
-    }
+    movie::WriteFileSafely(path ? path : "", data.Bytes());
     return 1;
   } catch (const std::bad_alloc&) {
     Raise(swf::kErrOutOfMemory);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,14 +81,28 @@ class CSwfProcessor {
   CSwfProcessor(const CSwfProcessor&) = delete;
   CSwfProcessor& operator=(const CSwfProcessor&) = delete;
 
-  // Reads and walks the movie file. 1 when walked; 0 when the file is shorter than its
-  // declared length (nothing is walked). Throws swf::Error (codes 0, 1, 2, 3, 5, 6).
+  // The default of `maxMovieSize`: 256 MiB.
+  static constexpr uint32_t kDefaultMaxMovieSize = uint32_t{256} << 20;
+  // What `compress` asks of a save: 0 the plain form (FWS), 1 (or any other value) zlib
+  // (CWS), kSaveLzma LZMA (ZWS).
+  static constexpr int kSavePlain = 0;
+  static constexpr int kSaveZlib = 1;
+  static constexpr int kSaveLzma = 2;
+
+  // Reads and walks the movie file (FWS, CWS or ZWS). 1 when walked; 0 when a plain file is
+  // shorter than its declared length (nothing is walked). Throws swf::Error (codes 0, 1, 2,
+  // 3, 5, 6); 5 also when the movie declares more than `maxMovieSize` bytes.
   int LoadMovie(const char* path, int mode);
+  // The same from an open stream (standard input, a pipe), read from its current position.
+  // The stream stays open.
+  int LoadMovieFromFile(FILE* file, int mode);
   // The same for a movie already in memory; the bytes must outlive the call only.
   int LoadMovieFromMemory(std::span<const uint8_t> file, int mode);
 
-  // 1 on success. Throws error 4 when the file cannot be written and error 6 when the
-  // model cannot be written as a movie.
+  // 1 on success. A regular file (or a new one) is replaced only once the whole movie is
+  // written beside it, so a failed save leaves the old file as it was; other outputs
+  // (devices, pipes) are written directly. Throws error 4 when the file cannot be written
+  // and error 6 when the model cannot be written as a movie.
   int SaveToFile(const char* path, int compress);
   // The saved movie's bytes. Throws as SaveToFile.
   std::vector<uint8_t> SaveToMemory(int compress);
@@ -123,6 +138,11 @@ class CSwfProcessor {
   int32_t frameCount = -1;
   uint16_t version = 0xFFFF;
   int32_t movieLength = -1;  // as declared by the file header
+  // How the loaded movie's body was stored (its signature).
+  swf::Compression compression = swf::Compression::kNone;
+  // Largest uncompressed movie a load accepts, in bytes; checked before any allocation, so a
+  // small file that declares gigabytes fails with error 5 instead of taking the memory.
+  uint32_t maxMovieSize = kDefaultMaxMovieSize;
 
   // Empty slots leave their items unchanged.
   HookGetUrlFn HookGetUrl = nullptr;
@@ -168,6 +188,8 @@ class CSwfProcessor {
   // after them are lost.
   enum class TagResult { kKept, kRebuilt };
 
+  // Walks `fileBytes_`, decompressing them first.
+  int LoadFromBytes(int mode);
   int Walk(int mode);
   // The next tag record of `tags`; none at the end of the data or when the record is cut
   // off (which ends the walk of that timeline).
@@ -249,8 +271,12 @@ class CSwfProcessor {
   TagResult ProcessBitmap(swf::TagBase* parent, TagRecord& tag);
   // Keeps the record verbatim under `parent`.
   TagResult KeepRaw(swf::TagBase* parent, const TagRecord& tag);
+  // Keeps the record verbatim, header included, at the end of the run of such records that
+  // `parent` ends with, or in a new run.
+  TagResult KeepInRun(swf::TagBase* parent, const TagRecord& tag);
 
-  std::unique_ptr<uint8_t[]> storage_;  // movie bytes when they had to be read or inflated
+  std::vector<uint8_t> fileBytes_;       // the file as read, while it is needed
+  std::unique_ptr<uint8_t[]> storage_;  // movie bytes when they had to be decompressed
   movie::ByteReader reader_;
   size_t firstTagPos_ = 0;
   int spriteDepth_ = 0;

@@ -102,7 +102,7 @@ TEST(Batch_copy, goes_on_after_failing_movies_and_reports_them) {
                          nullptr, &err),
               1)
         << jobs;
-    EXPECT_NE(err.find("tallis: " + bad + ": Bad movie header. (signature \"GWS\" is not FWS or CWS)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("tallis: " + bad + ": Bad movie header. (signature \"GWS\" is not FWS, CWS or ZWS)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("tallis: " + missing + ": Cannot open movie file. (No such file or directory)\n"), std::string::npos)
         << err;
     // The summary ends the output, and without a terminal there is no progress bar.

@@ -259,7 +259,7 @@ TEST(CTallis_load, failures_report_the_message_and_drop_the_old_movie) {
   } cases[] = {
       {"missing.swf", u"Cannot open movie file.", "No such file or directory"},
       {"short.swf", u"Cannot read movie header.", "the file is shorter than the 8 bytes of a header"},
-      {"gws.swf", u"Bad movie header.", "signature \"GWS\" is not FWS or CWS"},
+      {"gws.swf", u"Bad movie header.", "signature \"GWS\" is not FWS, CWS or ZWS"},
       {"size20.swf", u"Bad movie size.", "declared length 20 is below the 21 bytes of a header"},
   };
   const auto tallis = NewTallis();

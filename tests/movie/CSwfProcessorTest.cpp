@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "swf/Diagnostics.h"
@@ -122,6 +126,7 @@ TEST(LoadMovie_compressed, huge_declared_length_does_not_allocate_it) {
   movie[4] = movie[5] = movie[6] = 0xFF;
   movie[7] = 0x7F;  // about 2 GB declared for a few dozen bytes
   CSwfProcessor p;
+  p.maxMovieSize = UINT32_MAX;
   EXPECT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
 }
 
@@ -365,7 +370,13 @@ TEST(Save, declared_frame_count_is_kept_while_the_frames_are) {
          }
        },
        Cat({six, kShowFrame, kEnd}), 7},
-      {"a frame removed", Cat({six, kEnd}), [](swf::TagBase& t) { delete t.Children(); },
+      // The six frames were read as one run: it is replaced by five.
+      {"a frame removed", Cat({six, kEnd}),
+       [](swf::TagBase& t) {
+         swf::TagBase* end = t.Children()->Next();
+         delete t.Children();
+         for (int i = 0; i < 5; ++i) end->InsertBefore(new swf::TagShowFrame(nullptr));
+       },
        Cat({kShowFrame, kShowFrame, kShowFrame, kShowFrame, kShowFrame, kEnd}), 5},
       {"a frame appended without saying so", six,
        [](swf::TagBase& t) { new swf::TagShowFrame(&t); }, Cat({six, kShowFrame}), 7},
@@ -575,6 +586,154 @@ TEST(SaveToMemory, a_branch_that_can_no_longer_reach_its_target_fails_the_save) 
       EXPECT_NE(err.find("out of bounds"), std::string::npos) << err;
     }
   }
+}
+
+// A ZWS movie as written by the processor itself.
+Bytes LzmaMovie(const Bytes& tags) {
+  CSwfProcessor p;
+  EXPECT_EQ(p.LoadMovieFromMemory(PlainMovie(tags), 0), 1);
+  return p.SaveToMemory(CSwfProcessor::kSaveLzma);
+}
+
+TEST(LoadMovie_lzma, reads_what_it_writes) {
+  const Bytes tags = Cat({TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3}), kShowFrame, kEnd});
+  const Bytes zws = LzmaMovie(tags);
+  ASSERT_EQ(Bytes(zws.begin(), zws.begin() + 3), (Bytes{'Z', 'W', 'S'}));
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(zws, 0), 1);
+  EXPECT_EQ(p.compression, swf::Compression::kLzma);
+  EXPECT_EQ(p.SaveToMemory(0), testing_support::Decompress(zws));
+  // The declared length is the uncompressed one, as for CWS.
+  const Bytes plain = p.SaveToMemory(0);
+  EXPECT_EQ(Bytes(zws.begin() + 4, zws.begin() + 8), Bytes(plain.begin() + 4, plain.begin() + 8));
+}
+
+TEST(LoadMovie_lzma, damaged_truncated_or_lying_bodies_are_corrupt) {
+  const Bytes good = LzmaMovie(Cat({TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3}), kEnd}));
+  const auto changed = [&good](const std::function<void(Bytes&)>& change) {
+    Bytes b = good;
+    change(b);
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"body shorter than its 9-byte header", Bytes(good.begin(), good.begin() + 15)},
+      {"stream cut short", Bytes(good.begin(), good.end() - 3)},
+      // The stream is read no further than the size before the properties says.
+      {"data size below the real one", changed([](Bytes& b) { b[8] -= 3; })},
+      {"declared length above the real one", changed([](Bytes& b) { b[4] += 1; })},
+      {"declared length below the real one", changed([](Bytes& b) { b[4] -= 1; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSwfProcessor p;
+    EXPECT_EQ(ErrorOf([&] { p.LoadMovieFromMemory(c.file, 0); }), swf::kErrCorrupted);
+    EXPECT_EQ(LoadFileError(c.file), swf::kErrCorrupted);
+  }
+  // A data size beyond the file reads what is there.
+  Bytes longer = good;
+  longer[11] = 0x10;
+  CSwfProcessor p;
+  EXPECT_EQ(p.LoadMovieFromMemory(longer, 0), 1);
+}
+
+TEST(LoadMovie_limit, a_movie_declaring_more_than_the_limit_fails_before_allocating) {
+  const Bytes tags = Cat({kShowFrame, kEnd});
+  const Bytes plain = PlainMovie(tags);
+  const auto declaring = [](Bytes b, uint32_t length) {
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(length >> (8 * i));
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes file;
+    uint32_t limit;
+    int code;  // -1: loads
+  } cases[] = {
+      {"plain at the limit", plain, static_cast<uint32_t>(plain.size()), -1},
+      {"plain above the limit", plain, static_cast<uint32_t>(plain.size() - 1), swf::kErrOutOfMemory},
+      {"zlib declaring 4 GiB", declaring(CompressedMovie(tags), UINT32_MAX),
+       CSwfProcessor::kDefaultMaxMovieSize, swf::kErrOutOfMemory},
+      {"LZMA declaring 4 GiB", declaring(LzmaMovie(tags), UINT32_MAX),
+       CSwfProcessor::kDefaultMaxMovieSize, swf::kErrOutOfMemory},
+      {"zlib within a small limit", CompressedMovie(tags), 64, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSwfProcessor p;
+    p.maxMovieSize = c.limit;
+    std::string detail;
+    int code = -1;
+    try {
+      p.LoadMovieFromMemory(c.file, 0);
+    } catch (const swf::Error& e) {
+      code = e.Code();
+      detail = e.Detail();
+    }
+    EXPECT_EQ(code, c.code);
+    if (c.code == swf::kErrOutOfMemory) {
+      EXPECT_NE(detail.find("above the limit of " + std::to_string(c.limit) + " bytes"),
+                std::string::npos)
+          << detail;
+    }
+    // Files go through the same checks.
+    const auto path = testing_support::TempPath("limit.swf");
+    testing_support::WriteFile(path, c.file);
+    CSwfProcessor q;
+    q.maxMovieSize = c.limit;
+    EXPECT_EQ(ErrorOf([&] { q.LoadMovie(path.c_str(), 0); }), c.code);
+  }
+}
+
+TEST(LoadMovieFromFile, reads_a_pipe_of_unknown_size) {
+  const Bytes movie = CompressedMovie(Cat({TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3}),
+                                           kShowFrame, kEnd}));
+  const Bytes plain = PlainMovie(Cat({kShowFrame, kEnd}));
+  for (const Bytes* file : {&movie, &plain}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], file->data(), file->size()), static_cast<ssize_t>(file->size()));
+    close(fds[1]);
+    FILE* in = fdopen(fds[0], "rb");
+    CSwfProcessor p;
+    EXPECT_EQ(p.LoadMovieFromFile(in, 0), 1);
+    std::fclose(in);
+    EXPECT_EQ(p.SaveToMemory(0), testing_support::Decompress(*file));
+  }
+  // A pipe that ends before the declared length is a short file.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], plain.data(), plain.size() - 1), static_cast<ssize_t>(plain.size() - 1));
+  close(fds[1]);
+  FILE* in = fdopen(fds[0], "rb");
+  CSwfProcessor p;
+  EXPECT_EQ(p.LoadMovieFromFile(in, 0), 0);
+  std::fclose(in);
+}
+
+// Runs of records that nothing rebuilds are held as one object each, and written back
+// byte for byte.
+TEST(ProcessTags, runs_of_frames_and_raw_records_are_kept_as_one_tag_each) {
+  const Bytes place = TagRecord(swf::kTagRemoveObject2, {1, 0});
+  const Bytes unnamed = TagRecord(1000, {});
+  const Bytes longForm = TagRecord(swf::kTagStartSound, {1, 0, 0}, true);
+  const Bytes shape = TagRecord(swf::kTagDefineShape, {1, 0, 9});
+  const Bytes tags = Cat({kShowFrame, kShowFrame, kShowFrame, place, unnamed, longForm, shape,
+                          place, kShowFrame, kEnd});
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(tags), 0), 1);
+  std::vector<std::string> names;
+  for (swf::TagBase* t = p.Model().Children(); t; t = t->Next()) names.push_back(t->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"showframe", "chunk", "unknown", "chunk",
+                                             "showframe", "end"}));
+  auto* frames = static_cast<swf::TagShowFrame*>(p.Model().Children());
+  EXPECT_EQ(frames->Count(), 3u);
+  EXPECT_EQ(frames->Next()->Next()->Next()->Next()->FrameNumber(), 3);
+  const Bytes out = p.SaveToMemory(0);
+  EXPECT_EQ(Bytes(out.begin() + static_cast<long>(TagsOffset(out)), out.end()), tags);
+  EXPECT_EQ(FrameCountOf(out), 1);  // the declared count, as the frames are unchanged
 }
 
 }  // namespace

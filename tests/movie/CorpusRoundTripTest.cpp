@@ -131,4 +131,41 @@ TEST(CorpusRoundTrip, tag_records_survive_every_string_substituted_by_itself) {
   RoundTripCorpus(Answer::kSameValue);
 }
 
+// The corpus's LZMA movies load, and they and a sample of the others come back unchanged
+// through an LZMA save and load.
+TEST(CorpusRoundTrip, lzma_movies_load_and_lzma_saves_read_back) {
+  const auto movies = testing_support::CorpusMovies();
+  if (movies.empty()) GTEST_SKIP() << "corpus not present";
+  int lzmaLoaded = 0;
+  int roundTrips = 0;
+  for (size_t i = 0; i < movies.size(); ++i) {
+    const Bytes file = testing_support::ReadFile(movies[i]);
+    const bool lzma = file.size() >= 3 && file[0] == 'Z' && file[1] == 'W' && file[2] == 'S';
+    // Every LZMA movie, and one in 10 of the others (LZMA is slow to write).
+    if (!lzma && i % 10 != 0) continue;
+    CSwfProcessor p;
+    try {
+      if (p.LoadMovieFromMemory(file, 0) != 1) continue;
+    } catch (const swf::Error&) {
+      continue;
+    }
+    if (lzma) {
+      ++lzmaLoaded;
+      EXPECT_EQ(p.compression, swf::Compression::kLzma) << movies[i];
+    }
+    const Bytes plain = p.SaveToMemory(0);
+    const Bytes packed = p.SaveToMemory(CSwfProcessor::kSaveLzma);
+    ASSERT_EQ(packed.at(0), 'Z') << movies[i];
+    // liblzma's own container reader agrees with the processor on the body.
+    EXPECT_EQ(testing_support::Decompress(packed), plain) << movies[i];
+    CSwfProcessor q;
+    ASSERT_EQ(q.LoadMovieFromMemory(packed, 0), 1) << movies[i];
+    EXPECT_EQ(q.SaveToMemory(0), plain) << movies[i];
+    ++roundTrips;
+  }
+  std::printf("corpus: %d LZMA movies loaded, %d movies round-tripped through LZMA\n", lzmaLoaded,
+              roundTrips);
+  EXPECT_GT(lzmaLoaded, 0);
+}
+
 }  // namespace

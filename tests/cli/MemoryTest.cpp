@@ -1,0 +1,119 @@
+// Peak memory of the command on hostile movies, built here rather than committed: a zlib
+// bomb and a movie of nothing but ShowFrame records. Each run is a child process whose
+// peak resident size the kernel reports when it is reaped.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+using testing_support::Bytes;
+using testing_support::TempPath;
+
+const std::string kCli = TALLIS_CLI;
+constexpr long kMiB = 1 << 20;
+
+struct Usage {
+  int status = -1;
+  long peakBytes = 0;
+};
+
+// Runs the command with its output thrown away. The inputs are files, so the test's own
+// buffers are gone before the child is forked (a forked child starts with the parent's
+// resident pages, which the kernel would count).
+Usage Measure(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Usage run;
+  int status = 0;
+  rusage usage{};
+  if (child > 0 && ::wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+    run.peakBytes = usage.ru_maxrss * 1024L;  // kilobytes on Linux
+  }
+  return run;
+}
+
+void Write(const std::string& name, const Bytes& bytes) {
+  testing_support::WriteFile(TempPath(name), bytes);
+}
+
+// What the command costs with a movie that takes no memory worth counting.
+long Baseline() {
+  Write("memory-tiny.swf",
+        testing_support::PlainMovie(testing_support::TagRecord(swf::kTagShowFrame, {})));
+  const Usage run = Measure({kCli, "copy", TempPath("memory-tiny.swf").string(),
+                           TempPath("memory-tiny-out.swf").string()});
+  EXPECT_EQ(run.status, 0);
+  return run.peakBytes;
+}
+
+TEST(Memory, a_movie_of_show_frames_costs_at_most_four_times_its_size) {
+  constexpr size_t kSize = 25 * kMiB;
+  {
+    Bytes tags;
+    tags.reserve(kSize);
+    while (tags.size() + 2 < kSize) tags.insert(tags.end(), {0x40, 0x00});
+    Write("memory-frames.swf", testing_support::PlainMovie(tags));
+  }
+  const long base = Baseline();
+  // LZMA is left out: its coder alone keeps several times the movie.
+  for (const std::string form : {"--no-compress", "--max-size=256"}) {
+    const Usage run = Measure({kCli, "copy", form, TempPath("memory-frames.swf").string(),
+                             TempPath("memory-frames-out.swf").string()});
+    EXPECT_EQ(run.status, 0) << form;
+    EXPECT_LE(run.peakBytes - base, 4 * static_cast<long>(kSize) + 16 * kMiB)
+        << form << ": peak " << run.peakBytes / kMiB << " MiB, baseline " << base / kMiB;
+  }
+}
+
+TEST(Memory, a_zlib_bomb_fails_at_the_limit_without_taking_the_memory) {
+  // 64 MiB of zeros deflate to about 64 KB; the header declares 4 GiB.
+  Bytes bomb = {'C', 'W', 'S', 10, 0xFF, 0xFF, 0xFF, 0xFF};
+  {
+    const Bytes zeros(64 * kMiB);
+    uLongf packed = compressBound(zeros.size());
+    bomb.resize(8 + packed);
+    ASSERT_EQ(compress2(bomb.data() + 8, &packed, zeros.data(), zeros.size(), 1), Z_OK);
+    bomb.resize(8 + packed);
+  }
+  Write("memory-bomb.swf", bomb);
+  const long base = Baseline();
+  const Usage run = Measure({kCli, "copy", TempPath("memory-bomb.swf").string(),
+                           TempPath("memory-bomb-out.swf").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_LE(run.peakBytes - base, 4 * static_cast<long>(bomb.size()) + 16 * kMiB)
+      << "peak " << run.peakBytes / kMiB << " MiB";
+  std::string err;
+  testing_support::RunCommand(kCli + " info " + TempPath("memory-bomb.swf").string(), nullptr,
+                              &err);
+  EXPECT_EQ(err, "tallis: " + TempPath("memory-bomb.swf").string() +
+                     ": Out of memory. (the movie declares 4294967295 bytes uncompressed, above "
+                     "the limit of 268435456 bytes)\n");
+  // Allowed in, it inflates to what it holds: the walk stops at the first zero (an End tag).
+  const Usage allowed = Measure({kCli, "copy", "--max-size", "4096",
+                               TempPath("memory-bomb.swf").string(),
+                               TempPath("memory-bomb-out.swf").string()});
+  EXPECT_EQ(allowed.status, 0);
+  EXPECT_LE(allowed.peakBytes - base, 4 * 64 * kMiB + 16 * kMiB)
+      << "peak " << allowed.peakBytes / kMiB << " MiB";
+}
+
+}  // namespace
