@@ -130,7 +130,9 @@ static Bytes DecompressLzma(const Bytes& movie) {
   z.avail_in = alone.size();
   z.next_out = out.data() + 8;
   z.avail_out = out.size() - 8;
-  lzma_code(&z, LZMA_FINISH);
+  // A damaged stream gives back what decoded before the damage.
+  const bool complete = lzma_code(&z, LZMA_FINISH) == LZMA_STREAM_END;
+  if (!complete) out.resize(8 + z.total_out);
   out.resize(8 + z.total_out);
   lzma_end(&z);
   return out;

@@ -165,7 +165,7 @@ TEST(Cli_errors, a_short_file_is_a_bad_size_of_the_input_in_copy_and_apply) {
   const std::string expected = "tallis: " + shortFile.string() +
                                ": Bad movie size. (the file is shorter than its declared length)\n";
   const auto out = TempPath("cli-short-out.swf");
-  for (const std::string command :
+  for (const std::string& command :
        {" copy " + shortFile.string() + " " + out.string(),
         " apply " + shortFile.string() + " " + rules.string() + " -o " + out.string(),
         " list " + shortFile.string()}) {

@@ -75,7 +75,7 @@ TEST(Memory, a_movie_of_show_frames_costs_at_most_four_times_its_size) {
   }
   const long base = Baseline();
   // LZMA is left out: its coder alone keeps several times the movie.
-  for (const std::string form : {"--no-compress", "--max-size=256"}) {
+  for (const std::string& form : {std::string("--no-compress"), std::string("--max-size=256")}) {
     const Usage run = Measure({kCli, "copy", form, TempPath("memory-frames.swf").string(),
                              TempPath("memory-frames-out.swf").string()});
     EXPECT_EQ(run.status, 0) << form;

@@ -314,6 +314,44 @@ TEST(CTallis_save, save2_returns_a_byte_array_with_the_chosen_signature) {
   }
 }
 
+TEST(CTallis_save, lzma_property_makes_compressed_saves_zws) {
+  const auto tallis = NewTallis();
+  VARIANT_BOOL lzma = VARIANT_TRUE;
+  ASSERT_EQ(tallis->get_Lzma(&lzma), S_OK);
+  EXPECT_EQ(lzma, VARIANT_FALSE);
+  ASSERT_EQ(tallis->put_Lzma(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(tallis->load(MovieFile("lzma.swf").Get()), S_OK);
+  for (const VARIANT_BOOL compress : {VARIANT_TRUE, VARIANT_FALSE}) {
+    Variant saved;
+    ASSERT_EQ(tallis->save2(compress, saved.Ptr()), S_OK);
+    const Bytes bytes = ArrayBytes(saved.Get());
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3), compress ? "ZWS" : "FWS");
+  }
+  const auto out = testing_support::TempPath("lzma-out.swf");
+  ASSERT_EQ(tallis->save(Path(out).Get(), 1), S_OK);
+  EXPECT_EQ(testing_support::ReadFile(out).at(0), 'Z');
+  // The saved file loads again.
+  EXPECT_EQ(tallis->load(Path(out).Get()), S_OK);
+  EXPECT_EQ(Get(tallis.Get(), DISPID_TALLIS_FRAMECOUNT), 1);
+}
+
+TEST(CTallis_load, max_movie_size_refuses_larger_movies) {
+  const auto tallis = NewTallis();
+  LONG limit = 0;
+  ASSERT_EQ(tallis->get_MaxMovieSize(&limit), S_OK);
+  EXPECT_EQ(limit, 256 << 20);
+  EXPECT_EQ(tallis->put_MaxMovieSize(20), E_INVALIDARG);
+  const BStr movie = MovieFile("limited.swf");
+  ASSERT_EQ(tallis->put_MaxMovieSize(21), S_OK);
+  EXPECT_EQ(tallis->load(movie.Get()), DISP_E_EXCEPTION);
+  EXPECT_EQ(TakeError().description, u"Out of memory.");
+  EXPECT_NE(std::string(TallisErrorDetail()).find("above the limit of 21 bytes"), std::string::npos)
+      << TallisErrorDetail();
+  ASSERT_EQ(tallis->put_MaxMovieSize(1 << 20), S_OK);
+  EXPECT_EQ(tallis->load(movie.Get()), S_OK);
+}
+
 TEST(CTallis_invoke, optional_parameters_take_their_defaults) {
   const auto tallis = NewTallis();
   ASSERT_EQ(tallis->load(MovieFile("defaults.swf").Get()), S_OK);
