@@ -71,7 +71,8 @@ inline int32_t Answer(uint16_t*, CString& fontName, CString& fontChars, int32_t*
 }
 
 // Bitmaps come from the test samples, a kind per id, so that the size of every bitmap tag
-// the fuzzer makes up is read and the picture scaled to it.
+// the fuzzer makes up is read. They are not scaled: a made-up tag may claim a picture of
+// the full size limit, whose scaling takes longer than the fuzzer's time per input.
 inline int32_t Answer(uint16_t id, CString& image, CString& mask, int32_t* quality,
                       int32_t* noscale, void*) {
   static const char* const kFiles[] = {"tests/data/images/rgba-20x12.png",
@@ -80,7 +81,7 @@ inline int32_t Answer(uint16_t id, CString& image, CString& mask, int32_t* quali
   image = (std::string(TALLIS_SOURCE_DIR "/") + kFiles[id % 3]).c_str();
   if (id % 7 == 2) mask = (std::string(TALLIS_SOURCE_DIR "/") + kFiles[2]).c_str();
   *quality = id % 101;
-  *noscale = id % 5 == 0;
+  *noscale = 1;
   return 1;
 }
 // Sounds would come from files the fuzzer does not vary: kept as they are.
