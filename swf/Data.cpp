@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/Encoding.h"
 #include "swf/Errors.h"
 #include "swf/StringForm.h"
 

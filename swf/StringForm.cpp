@@ -16,10 +16,12 @@ StringFormScope::StringFormScope(StringForm form) : form_(form), outer_(current)
 StringFormScope::~StringFormScope() { current = outer_; }
 
 std::string EncodeModelString(std::string_view text) {
+  // Well-formed UTF-8 is its own UTF-8 form, and text that is not UTF-8 goes as it stands
+  // in either form: only Windows-1252 converts.
+  if (!current || current->form_ == StringForm::kUtf8) return std::string(text);
+  if (auto bytes = platform::Utf8ToCp1252Exact(text)) return *bytes;
   const auto wide = platform::Utf8ToUtf16(text);
   if (!wide) return std::string(text);
-  if (!current || current->form_ == StringForm::kUtf8) return platform::Utf16ToUtf8(*wide);
-  if (auto bytes = platform::Utf8ToCp1252Exact(text)) return *bytes;
   if (!current->lossy_) {
     current->lossy_ = true;
     current->firstLossy_ = std::string(text);

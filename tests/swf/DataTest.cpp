@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "swf/Rectangle.h"
+#include "swf/StringForm.h"
 
 namespace {
 
@@ -54,6 +56,33 @@ TEST(Data_strings, unconvertible_bytes_are_written_unchanged) {
   swf::Data d;
   d.AppendCString("a\xE9z");  // not UTF-8
   EXPECT_EQ(Written(d), (std::vector<uint8_t>{'a', 0xE9, 'z', 0x00}));
+}
+
+TEST(Data_strings, each_string_form_writes_what_its_readers_expect) {
+  const struct {
+    const char* text;
+    std::string utf8;     // as written in UTF-8
+    std::string cp1252;   // as written in Windows-1252
+    bool lossy;           // Windows-1252 lacks a character
+  } cases[] = {
+      {"plain", "plain", "plain", false},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80", false},
+      {"\xC2\x81", "\xC2\x81", "\x81", false},  // an unassigned byte keeps its value
+      {"a\xCE\xA9z", "a\xCE\xA9z", "a?z", true},
+      {"a\xE9z", "a\xE9z", "a\xE9z", false},  // not UTF-8: as it stands in both
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(swf::EncodeModelString(c.text), c.utf8);
+    {
+      swf::StringFormScope utf8(swf::StringForm::kUtf8);
+      EXPECT_EQ(swf::EncodeModelString(c.text), c.utf8);
+    }
+    swf::StringFormScope scope(swf::StringForm::kWindows1252);
+    EXPECT_EQ(swf::EncodeModelString(c.text), c.cp1252);
+    EXPECT_EQ(scope.Lossy(), c.lossy);
+    EXPECT_EQ(scope.FirstLossy(), c.lossy ? std::string(c.text) : std::string());
+  }
 }
 
 TEST(Data_growth, first_write_allocates_256_bytes_and_growth_zeroes) {
