@@ -29,6 +29,16 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
+Bytes Str(std::string_view s) {
+  Bytes out(s.begin(), s.end());
+  out.push_back(0);
+  return out;
+}
+
+Bytes ActionRecord(uint8_t code, const Bytes& operands) {
+  return Cat({U8(code), U16(static_cast<uint16_t>(operands.size())), operands});
+}
+
 Bytes TagRecord(int code, const Bytes& body, bool forceLong) {
   Bytes out;
   const auto n = body.size();

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "swf/TagCode.h"  // the codes TagRecord and SplitTag carry
@@ -18,6 +19,11 @@ using Bytes = std::vector<uint8_t>;
 Bytes Cat(std::initializer_list<Bytes> parts);
 inline Bytes U8(uint8_t v) { return {v}; }
 inline Bytes U16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+inline Bytes U32(uint32_t v) { return Cat({U16(static_cast<uint16_t>(v)), U16(static_cast<uint16_t>(v >> 16))}); }
+// The bytes of `s` and a terminating zero.
+Bytes Str(std::string_view s);
+// An action record with operands: its code, the 16-bit operand length, the operands.
+Bytes ActionRecord(uint8_t code, const Bytes& operands);
 
 // A tag record with the short header (or the long one when asked or needed).
 Bytes TagRecord(int code, const Bytes& body, bool forceLong = false);

@@ -13,23 +13,19 @@ namespace {
 
 using testing_support::Cat;
 using testing_support::Bytes;
+using testing_support::Str;
 using testing_support::TagRecord;
 
-Bytes Text(const std::string& s) {
-  Bytes out(s.begin(), s.end());
-  out.push_back(0);
-  return out;
-}
 
 
 TEST(Cli_list, strings_of_a_version_5_movie_are_shown_as_windows_1252) {
-  const Bytes push = Cat({{0x00}, Text("Gr\xFC\xDF" "e \x80" "5")});
-  const Bytes url = Cat({Text("http://caf\xE9.example/"), Text("_blank")});
+  const Bytes push = Cat({{0x00}, Str("Gr\xFC\xDF" "e \x80" "5")});
+  const Bytes url = Cat({Str("http://caf\xE9.example/"), Str("_blank")});
   const Bytes script = Cat({{0x96, static_cast<uint8_t>(push.size()), 0}, push,
                             {0x83, static_cast<uint8_t>(url.size()), 0}, url, {0}});
   const Bytes tags =
-      Cat({TagRecord(swf::kTagDoAction, script), TagRecord(swf::kTagFrameLabel, Text("\xE9t\xE9")),
-           TagRecord(swf::kTagPlaceObject2, Cat({{0x22, 1, 0, 1, 0}, Text("na\xEFve")})),
+      Cat({TagRecord(swf::kTagDoAction, script), TagRecord(swf::kTagFrameLabel, Str("\xE9t\xE9")),
+           TagRecord(swf::kTagPlaceObject2, Cat({{0x22, 1, 0, 1, 0}, Str("na\xEFve")})),
            TagRecord(swf::kTagShowFrame, {}), TagRecord(swf::kTagEnd, {})});
   const auto path = testing_support::TempPath("list-v5.swf");
   testing_support::WriteFile(path, testing_support::PlainMovie(tags, 5));

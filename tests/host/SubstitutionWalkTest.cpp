@@ -28,27 +28,21 @@ using testing_support::U16;
 using testing_support::As;
 using testing_support::Bytes;
 using testing_support::FakeSink;
+using testing_support::ActionRecord;
+using testing_support::Str;
 using testing_support::TagRecord;
+using testing_support::U32;
 
 // ---- byte code and tag bodies ----
 
-Bytes U32(uint32_t v) { return Cat({U16(static_cast<uint16_t>(v)), U16(static_cast<uint16_t>(v >> 16))}); }
-Bytes Str(std::string_view s) {
-  Bytes out(s.begin(), s.end());
-  out.push_back(0);
-  return out;
-}
-Bytes Record(uint8_t code, const Bytes& operands) {
-  return Cat({U8(code), U16(static_cast<uint16_t>(operands.size())), operands});
-}
 Bytes Op(uint8_t code) { return {code}; }
-Bytes Push(std::initializer_list<Bytes> values) { return Record(0x96, Cat(values)); }
+Bytes Push(std::initializer_list<Bytes> values) { return ActionRecord(0x96, Cat(values)); }
 Bytes PStr(std::string_view s) { return Cat({U8(0), Str(s)}); }
 Bytes Branch(uint8_t code, int distance) {
-  return Record(code, U16(static_cast<uint16_t>(distance)));
+  return ActionRecord(code, U16(static_cast<uint16_t>(distance)));
 }
 Bytes GetUrl(std::string_view url, std::string_view target) {
-  return Record(0x83, Cat({Str(url), Str(target)}));
+  return ActionRecord(0x83, Cat({Str(url), Str(target)}));
 }
 const Bytes kEnd = {0};
 constexpr uint8_t kJump = 0x99, kIf = 0x9D, kPlay = 0x06, kStop = 0x07, kTrace = 0x26,
@@ -225,7 +219,7 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
        "Push(str 'hello, world');Trace;If(#0)",
        7},
       {"a function body holding a jump and a lengthened string",
-       Cat({Record(0x9B, Cat({Str("f"), U16(1), Str("a"), U16(uint16_t(withJump.size()))})),
+       Cat({ActionRecord(0x9B, Cat({Str("f"), U16(1), Str("a"), U16(uint16_t(withJump.size()))})),
             withJump, Op(kPlay), kEnd}),
        {{DISPID_ONSUBACTIONFUNCTIONNAME, "f", "fn"},
         {DISPID_ONSUBACTIONPARAMETERNAME, "a", "arg"},
@@ -234,7 +228,7 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
        "DefineFunction('fn','arg'){Jump(#2);Push(str 'hello, world');Trace};Play",
        10},
       {"a DefineFunction2 body",
-       Cat({Record(0x8E, Cat({Str("g"), U16(1), U8(3), U16(0x0004), U8(1), Str("p"),
+       Cat({ActionRecord(0x8E, Cat({Str("g"), U16(1), U8(3), U16(0x0004), U8(1), Str("p"),
                               U16(uint16_t(helloBody.size()))})),
             helloBody, Op(kPlay), kEnd}),
        {lengthenHello},
@@ -242,13 +236,13 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
        "DefineFunction2('g',regs 3,flags 0x4,r1 'p'){Push(str 'hello, world');Trace};Play",
        7},
       {"a With body",
-       Cat({Record(0x94, U16(uint16_t(helloBody.size()))), helloBody, Op(kPlay), kEnd}),
+       Cat({ActionRecord(0x94, U16(uint16_t(helloBody.size()))), helloBody, Op(kPlay), kEnd}),
        {lengthenHello},
        {"string hello"},
        "With{Push(str 'hello, world');Trace};Play",
        7},
       {"a try block before its catch and finally blocks",
-       Cat({Record(0x8F, Cat({U8(0x03), U16(uint16_t(tryBlock.size())), U16(1), U16(1),
+       Cat({ActionRecord(0x8F, Cat({U8(0x03), U16(uint16_t(tryBlock.size())), U16(1), U16(1),
                               Str("e")})),
             tryBlock, Op(kPop), Op(kStop), Op(kPlay), kEnd}),
        {lengthenHello},
@@ -256,22 +250,22 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
        "Try(011,'e',#2,#3){Push(str 'hello, world');Trace;Pop;Stop};Play",
        7},
       {"a try block with its catch in a register and no finally",
-       Cat({Record(0x8F, Cat({U8(0x05), U16(uint16_t(tryBlock.size())), U16(1), U16(0), U8(2)})),
+       Cat({ActionRecord(0x8F, Cat({U8(0x05), U16(uint16_t(tryBlock.size())), U16(1), U16(0), U8(2)})),
             tryBlock, Op(kPop), Op(kPlay), kEnd}),
        {lengthenHello},
        {"string hello"},
        "Try(101,reg 2,#2,#3){Push(str 'hello, world');Trace;Pop};Play",
        7},
       {"a With body inside a function body",
-       Cat({Record(0x9B, Cat({Str("outer"), U16(0), U16(uint16_t(5 + helloBody.size() + 1))})),
-            Record(0x94, U16(uint16_t(helloBody.size()))), helloBody, Op(kStop), Op(kPlay),
+       Cat({ActionRecord(0x9B, Cat({Str("outer"), U16(0), U16(uint16_t(5 + helloBody.size() + 1))})),
+            ActionRecord(0x94, U16(uint16_t(helloBody.size()))), helloBody, Op(kStop), Op(kPlay),
             kEnd}),
        {lengthenHello},
        {"function outer", "string hello"},
        "DefineFunction('outer'){With{Push(str 'hello, world');Trace};Stop};Play",
        7},
       {"a pool string and a pushed string with the same text",
-       Cat({Record(0x88, Cat({U16(2), Str("same"), Str("other")})),
+       Cat({ActionRecord(0x88, Cat({U16(2), Str("same"), Str("other")})),
             Push({PStr("same"), U8(8), U8(0)}), kEnd}),
        {{DISPID_ONSUBACTIONSTRING, "same", "same!"}},
        {"string same", "string other", "string same"},
@@ -284,7 +278,7 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
        "Push(lookup 384,lookup 5,lookup 7)",
        -1},
       {"goto label, set target and an emptied string",
-       Cat({Record(0x8C, Str("intro")), Record(0x8B, Str("/clip")), Push({PStr("drop")}),
+       Cat({ActionRecord(0x8C, Str("intro")), ActionRecord(0x8B, Str("/clip")), Push({PStr("drop")}),
             kEnd}),
        {{DISPID_ONSUBACTIONGOTOFRAME, "intro", "intro-2"},
         {DISPID_ONSUBACTIONSETTARGET, "/clip", "/clip/inner"},
@@ -357,14 +351,14 @@ TEST(SubstitutionWalk_actions, unrewritable_byte_code_is_kept_unless_a_string_ch
        "a jump or block boundary does not land on a record",
        "Jump(#1);Push(str 'abcdef');Play"},
       {"a jump out of a function body",
-       Cat({Record(0x9B, Cat({Str("f"), U16(0), U16(uint16_t(jumpOut.size() + abc.size()))})),
+       Cat({ActionRecord(0x9B, Cat({Str("f"), U16(0), U16(uint16_t(jumpOut.size() + abc.size()))})),
             jumpOut, abc, Op(kPlay), Op(kStop), kEnd}),
        {}, nullptr, ""},
       {"no End record", Cat({abc, Op(kPlay)}), {}, nullptr, ""},
       {"no End record, string changed", Cat({abc, Op(kPlay)}),
        {{DISPID_ONSUBACTIONSTRING, "abc", "xyz!"}}, "the byte code has no End record",
        "Push(str 'xyz!');Play"},
-      {"operands longer than their fields", Cat({Record(0x8C, Cat({Str("go"), U8(0x55)})), kEnd}),
+      {"operands longer than their fields", Cat({ActionRecord(0x8C, Cat({Str("go"), U8(0x55)})), kEnd}),
        {}, nullptr, ""},
       {"bytes after the End record", Cat({abc, kEnd, U8(0x07)}), {}, nullptr, ""},
       {"bytes after the End record, string changed", Cat({abc, kEnd, U8(0x07)}),
@@ -373,7 +367,7 @@ TEST(SubstitutionWalk_actions, unrewritable_byte_code_is_kept_unless_a_string_ch
       // The body starts where the operands stopped, so the extra byte (Stop) is read as
       // the body's one record.
       {"a With record longer than its fields, string changed",
-       Cat({Record(0x94, Cat({U16(1), U8(kStop)})), abc, kEnd}),
+       Cat({ActionRecord(0x94, Cat({U16(1), U8(kStop)})), abc, kEnd}),
        {{DISPID_ONSUBACTIONSTRING, "abc", "xyz"}}, "a record's operands are not used up",
        "With{Stop};Push(str 'xyz')"},
   };
@@ -402,7 +396,7 @@ TEST(SubstitutionWalk_actions, unrewritable_byte_code_is_kept_unless_a_string_ch
 
 TEST(SubstitutionWalk_actions, scripts_nested_too_deeply_are_kept_without_their_substitutions) {
   Bytes nested = Push({PStr("deep")});
-  for (int i = 0; i < 70; ++i) nested = Cat({Record(0x94, U16(uint16_t(nested.size()))), nested});
+  for (int i = 0; i < 70; ++i) nested = Cat({ActionRecord(0x94, U16(uint16_t(nested.size()))), nested});
   const Bytes code = Cat({Push({PStr("shallow")}), nested, kEnd});
   const WalkResult r = Walk(testing_support::PlainMovie(Frame(TagRecord(swf::kTagDoAction, code))),
                             {{DISPID_ONSUBACTIONSTRING, "shallow", "changed"}});

@@ -11,24 +11,15 @@
 namespace {
 
 using testing_support::Bytes;
+using testing_support::ActionRecord;
 using testing_support::Cat;
+using testing_support::Str;
+using testing_support::U32;
 using testing_support::U16;
 using testing_support::U8;
 
-Bytes Str(const std::string& s) {
-  Bytes out(s.begin(), s.end());
-  out.push_back(0);
-  return out;
-}
-Bytes U32(uint32_t v) {
-  return Cat({U16(static_cast<uint16_t>(v)), U16(static_cast<uint16_t>(v >> 16))});
-}
-// An action record with operands.
-Bytes Op(uint8_t code, const Bytes& operands) {
-  return Cat({U8(code), U16(static_cast<uint16_t>(operands.size())), operands});
-}
-Bytes PushString(const std::string& s) { return Op(0x96, Cat({U8(0), Str(s)})); }
-Bytes Jump(uint8_t code, int16_t offset) { return Op(code, U16(static_cast<uint16_t>(offset))); }
+Bytes PushString(const std::string& s) { return ActionRecord(0x96, Cat({U8(0), Str(s)})); }
+Bytes Jump(uint8_t code, int16_t offset) { return ActionRecord(code, U16(static_cast<uint16_t>(offset))); }
 
 const std::string kE = "\xE9";           // é in Windows-1252
 const std::string kEUtf8 = "\xC3\xA9";   // é in UTF-8
@@ -49,18 +40,18 @@ TEST(RaiseActions, strings_convert_and_every_distance_across_them_follows) {
        Cat({PushString("abc"), U8(0x17), U8(0)})},
       {"push string", Cat({pushE, U8(0)}), Cat({pushEUtf8, U8(0)})},
       {"push of mixed values",
-       Cat({Op(0x96, Cat({U8(7), U32(5), U8(0), Str(kEuro), U8(6), U32(1), U32(2), U8(8), U8(3)})),
+       Cat({ActionRecord(0x96, Cat({U8(7), U32(5), U8(0), Str(kEuro), U8(6), U32(1), U32(2), U8(8), U8(3)})),
             U8(0)}),
-       Cat({Op(0x96, Cat({U8(7), U32(5), U8(0), Str(kEuroUtf8), U8(6), U32(1), U32(2), U8(8),
+       Cat({ActionRecord(0x96, Cat({U8(7), U32(5), U8(0), Str(kEuroUtf8), U8(6), U32(1), U32(2), U8(8),
                           U8(3)})),
             U8(0)})},
-      {"get url", Cat({Op(0x83, Cat({Str("http://" + kE), Str("_blank")})), U8(0)}),
-       Cat({Op(0x83, Cat({Str("http://" + kEUtf8), Str("_blank")})), U8(0)})},
+      {"get url", Cat({ActionRecord(0x83, Cat({Str("http://" + kE), Str("_blank")})), U8(0)}),
+       Cat({ActionRecord(0x83, Cat({Str("http://" + kEUtf8), Str("_blank")})), U8(0)})},
       {"label, target and pool",
-       Cat({Op(0x8C, Str(kE)), Op(0x8B, Str(kE)), Op(0x88, Cat({U16(2), Str("a"), Str(kE)})),
+       Cat({ActionRecord(0x8C, Str(kE)), ActionRecord(0x8B, Str(kE)), ActionRecord(0x88, Cat({U16(2), Str("a"), Str(kE)})),
             U8(0)}),
-       Cat({Op(0x8C, Str(kEUtf8)), Op(0x8B, Str(kEUtf8)),
-            Op(0x88, Cat({U16(2), Str("a"), Str(kEUtf8)})), U8(0)})},
+       Cat({ActionRecord(0x8C, Str(kEUtf8)), ActionRecord(0x8B, Str(kEUtf8)),
+            ActionRecord(0x88, Cat({U16(2), Str("a"), Str(kEUtf8)})), U8(0)})},
       // Forward over the longer push, and back over it.
       {"jump forward", Cat({Jump(0x99, static_cast<int16_t>(pushE.size())), pushE, U8(0)}),
        Cat({Jump(0x99, static_cast<int16_t>(pushEUtf8.size())), pushEUtf8, U8(0)})},
@@ -68,22 +59,22 @@ TEST(RaiseActions, strings_convert_and_every_distance_across_them_follows) {
        Cat({pushE, Jump(0x9D, static_cast<int16_t>(-int(pushE.size()) - 5)), U8(0)}),
        Cat({pushEUtf8, Jump(0x9D, static_cast<int16_t>(-int(pushEUtf8.size()) - 5)), U8(0)})},
       {"function body grows",
-       Cat({Op(0x9B, Cat({Str("f" + kE), U16(1), Str("p" + kE), U16(uint16_t(pushE.size()))})),
+       Cat({ActionRecord(0x9B, Cat({Str("f" + kE), U16(1), Str("p" + kE), U16(uint16_t(pushE.size()))})),
             pushE, U8(0)}),
-       Cat({Op(0x9B, Cat({Str("f" + kEUtf8), U16(1), Str("p" + kEUtf8),
+       Cat({ActionRecord(0x9B, Cat({Str("f" + kEUtf8), U16(1), Str("p" + kEUtf8),
                           U16(uint16_t(pushEUtf8.size()))})),
             pushEUtf8, U8(0)})},
       {"function2 parameters",
-       Cat({Op(0x8E, Cat({Str("g"), U16(1), U8(2), U16(0), U8(1), Str(kE), U16(0)})), U8(0)}),
-       Cat({Op(0x8E, Cat({Str("g"), U16(1), U8(2), U16(0), U8(1), Str(kEUtf8), U16(0)})),
+       Cat({ActionRecord(0x8E, Cat({Str("g"), U16(1), U8(2), U16(0), U8(1), Str(kE), U16(0)})), U8(0)}),
+       Cat({ActionRecord(0x8E, Cat({Str("g"), U16(1), U8(2), U16(0), U8(1), Str(kEUtf8), U16(0)})),
             U8(0)})},
-      {"with block", Cat({Op(0x94, U16(uint16_t(pushE.size()))), pushE, U8(0)}),
-       Cat({Op(0x94, U16(uint16_t(pushEUtf8.size()))), pushEUtf8, U8(0)})},
+      {"with block", Cat({ActionRecord(0x94, U16(uint16_t(pushE.size()))), pushE, U8(0)}),
+       Cat({ActionRecord(0x94, U16(uint16_t(pushEUtf8.size()))), pushEUtf8, U8(0)})},
       {"try blocks follow one another",
-       Cat({Op(0x8F, Cat({U8(0x03), U16(uint16_t(pushE.size())), U16(uint16_t(pushE.size())),
+       Cat({ActionRecord(0x8F, Cat({U8(0x03), U16(uint16_t(pushE.size())), U16(uint16_t(pushE.size())),
                           U16(1), Str(kE)})),
             pushE, pushE, U8(0x17), U8(0)}),
-       Cat({Op(0x8F, Cat({U8(0x03), U16(uint16_t(pushEUtf8.size())),
+       Cat({ActionRecord(0x8F, Cat({U8(0x03), U16(uint16_t(pushEUtf8.size())),
                           U16(uint16_t(pushEUtf8.size())), U16(1), Str(kEUtf8)})),
             pushEUtf8, pushEUtf8, U8(0x17), U8(0)})},
       {"bytes after End stay", Cat({pushE, U8(0), U8(0xE9), U8(1)}),
@@ -102,12 +93,12 @@ TEST(RaiseActions, byte_code_that_cannot_be_followed_is_refused) {
       // A jump into the middle of the push.
       Cat({Jump(0x99, 2), PushString("x" + kE), U8(0)}),
       // A function body reaching past the code.
-      Cat({Op(0x9B, Cat({Str("f"), U16(0), U16(40)})), U8(0)}),
+      Cat({ActionRecord(0x9B, Cat({Str("f"), U16(0), U16(40)})), U8(0)}),
       // A record longer than what is left, and a string without its terminator.
       Cat({U8(0x96), U16(9), U8(0), U8('a')}),
-      Cat({Op(0x96, Cat({U8(0), U8('a'), U8(kE[0])})), U8(0)}),
+      Cat({ActionRecord(0x96, Cat({U8(0), U8('a'), U8(kE[0])})), U8(0)}),
       // A push value of no known type.
-      Cat({Op(0x96, Cat({U8(42), U8(1)})), U8(0)}),
+      Cat({ActionRecord(0x96, Cat({U8(42), U8(1)})), U8(0)}),
   };
   for (const Bytes& code : cases) EXPECT_FALSE(movie::RaiseActions(code).has_value());
 }

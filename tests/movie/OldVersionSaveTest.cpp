@@ -14,32 +14,24 @@
 namespace {
 
 using testing_support::Bytes;
+using testing_support::ActionRecord;
 using testing_support::Cat;
+using testing_support::Str;
+using testing_support::U32;
 using testing_support::SplitTag;
 using testing_support::TagRecord;
 using testing_support::U16;
 using testing_support::U8;
 
-Bytes Str(const std::string& s) {
-  Bytes out(s.begin(), s.end());
-  out.push_back(0);
-  return out;
-}
-Bytes U32(uint32_t v) {
-  return Cat({U16(static_cast<uint16_t>(v)), U16(static_cast<uint16_t>(v >> 16))});
-}
-Bytes Op(uint8_t code, const Bytes& operands) {
-  return Cat({U8(code), U16(static_cast<uint16_t>(operands.size())), operands});
-}
 
 // A version-5 style movie: a script with 8-bit strings and a jump over them, a label, a clip
 // with a name and a 16-bit clip event whose script has an 8-bit string, and a kept edit text.
 Bytes OldTags() {
-  const Bytes push = Op(0x96, Cat({U8(0), Str("Gr\xFC\xDF" "e")}));
-  const Bytes script = Cat({Op(0x99, U16(static_cast<uint16_t>(push.size()))), push,
-                            Op(0x83, Cat({Str("http://caf\xE9.example/"), Str("_blank")})),
+  const Bytes push = ActionRecord(0x96, Cat({U8(0), Str("Gr\xFC\xDF" "e")}));
+  const Bytes script = Cat({ActionRecord(0x99, U16(static_cast<uint16_t>(push.size()))), push,
+                            ActionRecord(0x83, Cat({Str("http://caf\xE9.example/"), Str("_blank")})),
                             U8(0)});
-  const Bytes eventScript = Cat({Op(0x96, Cat({U8(0), Str("\xE9t\xE9")})), U8(0x26), U8(0)});
+  const Bytes eventScript = Cat({ActionRecord(0x96, Cat({U8(0), Str("\xE9t\xE9")})), U8(0x26), U8(0)});
   const Bytes place = Cat({U8(0xA2), U16(1), U16(2), Str("na\xEFve"), U16(0), U16(0x0040),
                            U16(0x0040), U32(static_cast<uint32_t>(eventScript.size())),
                            eventScript, U16(0)});
@@ -131,16 +123,16 @@ TEST(OldVersionSave, a_character_windows_1252_lacks_raises_the_movie_and_convert
     const auto tags = testing_support::MovieTagRecords(saved.movie);
     ASSERT_EQ(tags.size(), 6u);
     // Every string of the kept tags is UTF-8 now; the jump still lands after the push.
-    const Bytes push = Op(0x96, Cat({U8(0), Str("Gr\xC3\xBC\xC3\x9F" "e")}));
+    const Bytes push = ActionRecord(0x96, Cat({U8(0), Str("Gr\xC3\xBC\xC3\x9F" "e")}));
     EXPECT_EQ(tags[0].body, Cat({U16(3), Bytes{0x08, 0x00}, U16(0x0080), Str("v\xC3\xA9"),
                                  Str("\xE2\x82\xAC" "5")}));
     EXPECT_EQ(tags[1].body,
-              Cat({Op(0x99, U16(static_cast<uint16_t>(push.size()))), push,
-                   Op(0x83, Cat({Str("http://caf\xC3\xA9.example/"), Str("_blank")})), U8(0)}));
+              Cat({ActionRecord(0x99, U16(static_cast<uint16_t>(push.size()))), push,
+                   ActionRecord(0x83, Cat({Str("http://caf\xC3\xA9.example/"), Str("_blank")})), U8(0)}));
     EXPECT_EQ(tags[2].body, Str("\xC3\xA9t\xC3\xA9"));
     // The new name in UTF-8, the clip events in 32 bits.
     const Bytes eventScript =
-        Cat({Op(0x96, Cat({U8(0), Str("\xC3\xA9t\xC3\xA9")})), U8(0x26), U8(0)});
+        Cat({ActionRecord(0x96, Cat({U8(0), Str("\xC3\xA9t\xC3\xA9")})), U8(0x26), U8(0)});
     EXPECT_EQ(tags[3].body,
               Cat({U8(0xA2), U16(1), U16(2), Str("\xCE\xA9mega"), U16(0), U16(0x0040), U16(0),
                    U16(0x0040), U16(0), U32(static_cast<uint32_t>(eventScript.size())),

@@ -16,12 +16,10 @@ namespace {
 using testing_support::Cat;
 using testing_support::U8;
 using testing_support::U16;
+using testing_support::U32;
 using testing_support::Bytes;
 using testing_support::TagRecord;
 
-Bytes U32(uint32_t v) {
-  return Cat({U16(static_cast<uint16_t>(v)), U16(static_cast<uint16_t>(v >> 16))});
-}
 Bytes Name(const std::string& s) { return Cat({U8(uint8_t(s.size())), Bytes(s.begin(), s.end())}); }
 
 Bytes Movie(const Bytes& tags) {
