@@ -47,20 +47,9 @@ void AppendStraightEdge(swf::Data& d, int32_t dx, int32_t dy) {
   }
 }
 
-// DefineShape body: one solid fill, a rectangle outline from (x, y) of size w x h twips.
-std::vector<uint8_t> RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h,
-                                    uint8_t r, uint8_t g, uint8_t b) {
-  swf::Data d;
-  d.AppendU16(id);
-  swf::Rectangle bounds;
-  bounds.Set(x, x + w, y, y + h);
-  bounds.Save(d);
-  d.AlignToByte();
-  d.AppendByte(1);  // fill styles
-  d.AppendByte(0x00);  // solid
-  d.AppendByte(r);
-  d.AppendByte(g);
-  d.AppendByte(b);
+// The end of a DefineShape body after its fill styles: no line styles, then a rectangle
+// from (x, y) of size w x h twips filled with fill style 1.
+void AppendRectangleRecords(swf::Data& d, int32_t x, int32_t y, int32_t w, int32_t h) {
   d.AppendByte(0);  // line styles
   d.AppendBits(1, 4);  // fill index bits
   d.AppendBits(0, 4);  // line index bits
@@ -77,6 +66,23 @@ std::vector<uint8_t> RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w
   AppendStraightEdge(d, -w, 0);
   AppendStraightEdge(d, 0, -h);
   d.AppendBits(0, 6);  // end of shape
+}
+
+// DefineShape body: one solid fill, a rectangle outline from (x, y) of size w x h twips.
+std::vector<uint8_t> RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                                    uint8_t r, uint8_t g, uint8_t b) {
+  swf::Data d;
+  d.AppendU16(id);
+  swf::Rectangle bounds;
+  bounds.Set(x, x + w, y, y + h);
+  bounds.Save(d);
+  d.AlignToByte();
+  d.AppendByte(1);  // fill styles
+  d.AppendByte(0x00);  // solid
+  d.AppendByte(r);
+  d.AppendByte(g);
+  d.AppendByte(b);
+  AppendRectangleRecords(d, x, y, w, h);
   const auto bytes = d.Bytes();
   return {bytes.begin(), bytes.end()};
 }
@@ -195,21 +201,7 @@ std::vector<uint8_t> BitmapSquare(uint16_t id, uint16_t bitmapId, int32_t x, int
               .translateY = y}
       .Save(d);
   d.AlignToByte();
-  d.AppendByte(0);     // line styles
-  d.AppendBits(1, 4);  // fill index bits
-  d.AppendBits(0, 4);  // line index bits
-  const unsigned n = std::max(swf::SignedBitSize(x), swf::SignedBitSize(y));
-  d.AppendBits(0, 1);
-  d.AppendBits(0b00101, 5);  // new styles, line, fill1, fill0, move
-  d.AppendBits(n, 5);
-  d.AppendBits(static_cast<uint32_t>(x), n);
-  d.AppendBits(static_cast<uint32_t>(y), n);
-  d.AppendBits(1, 1);  // fill style 1
-  AppendStraightEdge(d, side, 0);
-  AppendStraightEdge(d, 0, side);
-  AppendStraightEdge(d, -side, 0);
-  AppendStraightEdge(d, 0, -side);
-  d.AppendBits(0, 6);  // end of shape
+  AppendRectangleRecords(d, x, y, side, side);
   const auto bytes = d.Bytes();
   return {bytes.begin(), bytes.end()};
 }
