@@ -18,23 +18,19 @@
 namespace text_movies {
 
 using testing_support::Bytes;
-
-inline Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using testing_support::Cat;
 
 inline Bytes FromData(swf::Data& data) {
   const auto bytes = data.Bytes();
   return Bytes(bytes.begin(), bytes.end());
 }
 
-// DefineFont2 with 8-bit codes, one empty shape per glyph.
-inline Bytes Font2(uint16_t id, const std::string& name, const std::string& codes) {
-  swf::Data d;
+// The fields of a DefineFont2 with 8-bit codes up to its code table, one empty shape per
+// glyph.
+inline void AppendFont2Glyphs(swf::Data& d, uint16_t id, uint8_t flags, const std::string& name,
+                              const std::string& codes) {
   d.AppendU16(id);
-  d.AppendByte(0);  // flags
+  d.AppendByte(flags);
   d.AppendByte(1);  // language
   d.AppendByte(static_cast<uint8_t>(name.size()));
   d.AppendBytes(name.data(), name.size());
@@ -44,6 +40,12 @@ inline Bytes Font2(uint16_t id, const std::string& name, const std::string& code
   d.AppendU16(static_cast<uint16_t>(4 * n + 2));
   for (uint16_t i = 0; i < n; ++i) d.AppendByte(0x10), d.AppendByte(0x00);
   d.AppendBytes(codes.data(), codes.size());
+}
+
+// DefineFont2 with 8-bit codes, one empty shape per glyph.
+inline Bytes Font2(uint16_t id, const std::string& name, const std::string& codes) {
+  swf::Data d;
+  AppendFont2Glyphs(d, id, 0, name, codes);
   return testing_support::TagRecord(swf::kTagDefineFont2, FromData(d));
 }
 
@@ -52,17 +54,8 @@ inline Bytes Font2(uint16_t id, const std::string& name, const std::string& code
 inline Bytes Font2Layout(uint16_t id, const std::string& name, const std::string& codes,
                          uint8_t flags = 0) {
   swf::Data d;
-  d.AppendU16(id);
-  d.AppendByte(static_cast<uint8_t>(0x80 | flags));
-  d.AppendByte(1);  // language
-  d.AppendByte(static_cast<uint8_t>(name.size()));
-  d.AppendBytes(name.data(), name.size());
+  AppendFont2Glyphs(d, id, static_cast<uint8_t>(0x80 | flags), name, codes);  // with layout
   const auto n = static_cast<uint16_t>(codes.size());
-  d.AppendU16(n);
-  for (uint16_t i = 0; i < n; ++i) d.AppendU16(static_cast<uint16_t>(2 * n + 2 + 2 * i));
-  d.AppendU16(static_cast<uint16_t>(4 * n + 2));
-  for (uint16_t i = 0; i < n; ++i) d.AppendByte(0x10), d.AppendByte(0x00);
-  d.AppendBytes(codes.data(), codes.size());
   d.AppendU16(900), d.AppendU16(200), d.AppendU16(0);  // ascent, descent, leading
   for (uint16_t i = 0; i < n; ++i) d.AppendU16(static_cast<uint16_t>(100 + 10 * i));
   for (uint16_t i = 0; i < n; ++i) d.AppendByte(0);  // empty bounds
