@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Data.h"
 #include "swf/GifDecoder.h"
@@ -287,15 +288,6 @@ std::pair<double, double> SideBySide(int runs, const std::function<void()>& ours
   return {best[0], best[1]};
 }
 
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-  }
-  return -1;
-}
-
 // Peak resident memory added by one replacement, in a child so nothing else counts: up to
 // the end of the load (file, decoded and scaled pictures) and in all (the save adds the
 // compressed bitmap, the movie's buffers and the copy SaveToMemory returns).
@@ -306,10 +298,10 @@ std::pair<double, double> PeakMb(const Bytes& movie, const std::string& file) {
   if (pid == 0) {
     close(fds[0]);
     { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long base = StatusKb("VmRSS:");
+    const long base = bench::StatusKb("VmRSS:");
     double mb[2];
-    Replace(movie, file, [&] { mb[0] = (StatusKb("VmHWM:") - base) / 1024.0; });
-    mb[1] = (StatusKb("VmHWM:") - base) / 1024.0;
+    Replace(movie, file, [&] { mb[0] = (bench::StatusKb("VmHWM:") - base) / 1024.0; });
+    mb[1] = (bench::StatusKb("VmHWM:") - base) / 1024.0;
     if (write(fds[1], mb, sizeof mb) != sizeof mb) _exit(1);
     _exit(0);
   }
@@ -324,10 +316,7 @@ std::pair<double, double> PeakMb(const Bytes& movie, const std::string& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 7;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-  }
+  const int runs = bench::RunsOption(argc, argv, 1, 7);
   const auto dir = std::filesystem::temp_directory_path() / "tallis-bench-bitmaps";
   std::filesystem::create_directories(dir);
 

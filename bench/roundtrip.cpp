@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Errors.h"
 
@@ -168,15 +169,6 @@ CodecRates MeasureCodec(const std::vector<Movie>& movies, int compress, size_t t
   return rates;
 }
 
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-  }
-  return -1;
-}
-
 // Peak resident memory added by one round trip, measured in a child so nothing else counts.
 double PeakMultiple(const Movie& m) {
   int pipeFd[2];
@@ -185,13 +177,13 @@ double PeakMultiple(const Movie& m) {
   if (pid == 0) {
     close(pipeFd[0]);
     { std::ofstream("/proc/self/clear_refs") << "5"; }  // resets the peak to now
-    const long base = StatusKb("VmRSS:");
+    const long base = bench::StatusKb("VmRSS:");
     {
       CSwfProcessor p;
       p.LoadMovieFromMemory(m.file, 0);
       p.SaveToMemory(1);
     }
-    const long peak = StatusKb("VmHWM:");
+    const long peak = bench::StatusKb("VmHWM:");
     const double multiple = (peak - base) * 1024.0 / static_cast<double>(m.uncompressed);
     if (write(pipeFd[1], &multiple, sizeof multiple) != sizeof multiple) _exit(1);
     _exit(0);
@@ -211,10 +203,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: roundtrip DIR [--runs N]\n");
     return 2;
   }
-  int runs = 5;
-  for (int i = 2; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const int runs = bench::RunsOption(argc, argv, 2, 5);
   const auto movies = LoadDirectory(argv[1]);
   if (movies.empty()) {
     std::fprintf(stderr, "roundtrip: no loadable movies in %s\n", argv[1]);

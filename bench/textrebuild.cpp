@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Errors.h"
 
@@ -69,10 +70,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: textrebuild DIR [--runs N]\n");
     return 2;
   }
-  int runs = 3;
-  for (int i = 2; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const int runs = bench::RunsOption(argc, argv, 2, 3);
   std::vector<Bytes> movies;
   int texts = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(argv[1])) {
