@@ -458,8 +458,11 @@ void CSwfProcessor::RestoreFontsOfRawTexts() {
       continue;
     }
     // Texts drawing with either font come after both: the movie's goes first.
-    if (slot.movie && Search(model_->Children(), [&slot](swf::TagBase* tag) {
-          return tag == slot.system || tag == slot.movie;
+    // A structured binding cannot be captured by every compiler we build with.
+    const swf::TagBase* system = slot.system;
+    const swf::TagBase* own = slot.movie;
+    if (own && Search(model_->Children(), [system, own](swf::TagBase* tag) {
+          return tag == system || tag == own;
         }) == slot.system) {
       slot.movie->Detach();
       slot.movie->ClearLinks();
