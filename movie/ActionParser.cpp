@@ -25,6 +25,8 @@
 #include "swf/Diagnostics.h"
 #include "swf/TagCode.h"
 #include "swf/TagDoAction.h"
+#include "swf/TagFlags.h"
+#include "swf/TagScripted.h"
 #include "swf/Vectors.h"
 
 namespace {
@@ -385,29 +387,35 @@ void CSwfProcessor::ActionParser::ParseBlock(ByteReader& reader, ByteReader& rec
   }
 }
 
-CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, TagRecord& record) {
-  // With no script hook to call, parsing could change nothing: the tag goes back as it is,
-  // which also spares the cost of building its records.
-  const bool hooked = HookGetUrl || HookGotoFrame || HookSetTarget || HookString ||
-                      HookFunctionName || HookParameterName;
-  const int code = record.code;
-  movie::ByteReader& body = record.body;
-  if (!hooked) {
-    return KeepRaw(parent, record);
-  }
-  auto* tag = new swf::TagDoAction(parent);
-  tag->SetReadFromMovie();
-  tag->SetLongHeader(record.LongHeaderFor(body.Size()));
-  if (code == swf::kTagDoInitAction) tag->SetSpriteId(body.ReadU16());
+bool CSwfProcessor::ScriptsHooked() const {
+  return HookGetUrl || HookGotoFrame || HookSetTarget || HookString || HookFunctionName ||
+         HookParameterName;
+}
 
-  ActionParseState state;
-  auto add = [tag](std::unique_ptr<swf::Action> action) {
-    return tag->AddAction(std::move(action));
+void CSwfProcessor::ParseScript(swf::TagBase* parent, ByteReader code, swf::TagDoAction& script,
+                                ActionParseState& state) {
+  auto add = [&script](std::unique_ptr<swf::Action> action) {
+    return script.AddAction(std::move(action));
   };
   ActionParser(*this, parent, state)
-      .ParseActions(body, tag->Actions(), add, ActionParser::ListKind::kTag, 0);
-  if (!body.AtEnd()) state.Unfaithful("bytes follow the End record");
-  if (body.Overrun()) state.Unfaithful("the tag ends inside a record");
+      .ParseActions(code, script.Actions(), add, ActionParser::ListKind::kTag, 0);
+  if (!code.AtEnd()) state.Unfaithful("bytes follow the End record");
+  if (code.Overrun()) state.Unfaithful("the tag ends inside a record");
+}
+
+namespace {
+
+// A tag whose script containers do not parse stays as it was; a change the host made to a
+// script read before the damage is lost, and said so.
+void WarnLost(const ActionParseState& state, int code, size_t start, const char* why) {
+  if (!state.hostChanged) return;
+  swf::Diagnose("WARNING: %s tag at offset %zu: %s; kept as it was, without its substitutions\n",
+               swf::TagName(code), start, why);
+}
+
+}  // namespace
+
+bool CSwfProcessor::UseParsedScripts(ActionParseState& state, const TagRecord& record) {
   // One index per list: a script may hold thousands of branches.
   std::unordered_map<const swf::Vectors*, swf::ActionLabelIndex> indexes;
   for (const auto& [list, label] : state.requiredLabels) {
@@ -417,19 +425,166 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, Ta
       break;
     }
   }
-
-  if (state.faithful && state.rewritable) return TagResult::kRebuilt;
-  const char* name = swf::TagName(code);
+  if (state.faithful && state.rewritable) return true;
+  const char* name = swf::TagName(record.code);
   if (state.rewritable && state.hostChanged) {
     swf::Diagnose("WARNING: %s tag at offset %zu: %s; rewritten with the substituted strings\n",
                  name, record.start, state.reason.c_str());
-    return TagResult::kRebuilt;
+    return true;
   }
   if (state.hostChanged) {
     swf::Diagnose("WARNING: %s tag at offset %zu: %s; kept as it was, without its substitutions\n",
                  name, record.start, state.reason.c_str());
   }
+  return false;
+}
+
+CSwfProcessor::TagResult CSwfProcessor::ProcessDoAction(swf::TagBase* parent, TagRecord& record) {
+  // With no script hook to call, parsing could change nothing: the tag goes back as it is,
+  // which also spares the cost of building its records.
+  if (!ScriptsHooked()) return KeepRaw(parent, record);
+  movie::ByteReader& body = record.body;
+  auto* tag = new swf::TagDoAction(parent);
+  tag->SetReadFromMovie();
+  tag->SetLongHeader(record.LongHeaderFor(body.Size()));
+  if (record.code == swf::kTagDoInitAction) tag->SetSpriteId(body.ReadU16());
+
+  ActionParseState state;
+  ParseScript(parent, body.Sub(body.Remaining()), *tag, state);
+  if (UseParsedScripts(state, record)) return TagResult::kRebuilt;
   // Nothing the host asked for is lost: the tag goes back byte for byte.
   delete tag;
   return KeepRaw(parent, record);
 }
+
+CSwfProcessor::TagResult CSwfProcessor::ProcessButton(swf::TagBase* parent, TagRecord& record) {
+  if (!ScriptsHooked()) return KeepRaw(parent, record);
+  ByteReader& body = record.body;
+  std::unique_ptr<swf::TagScripted> tag(new swf::TagScripted(parent, record.code, record.longForm));
+  ActionParseState state;
+  body.ReadU16();  // id
+  if (record.code == swf::kTagDefineButton) {
+    // Button records up to their zero end byte; a DefineButton's have no colour transform
+    // and, from a movie that follows the format, no filters or blend mode.
+    for (;;) {
+      const uint8_t flags = body.ReadU8();
+      if (flags == 0 || body.Overrun()) break;
+      if (flags & 0b0011'0000) return KeepRaw(parent, record);
+      body.ReadU16();  // character
+      body.ReadU16();  // depth
+      body.ReadMatrix();
+    }
+    if (body.Overrun()) return KeepRaw(parent, record);
+    tag->AddBytes(body.Slice(0, body.Position()));
+    ParseScript(parent, body.Sub(body.Remaining()),
+                tag->AddScript(swf::TagScripted::SizeField::kNone, {}), state);
+  } else {
+    body.ReadU8();  // track as menu
+    const size_t offsetAt = body.Position();
+    const uint16_t offset = body.ReadU16();
+    // The offset counts from its own field to the first condition record.
+    if (offset == 0 || body.Overrun() || offsetAt + offset > body.Size()) {
+      return KeepRaw(parent, record);
+    }
+    tag->AddBytes(body.Slice(0, offsetAt + offset));
+    body.Seek(offsetAt + offset);
+    while (!body.AtEnd()) {
+      const uint16_t size = body.ReadU16();
+      const auto conditions = body.ReadBytes(2);
+      const bool last = size == 0;
+      if (body.Overrun() || (!last && (size < 4 || size - 4u > body.Remaining()))) {
+        WarnLost(state, record.code, record.start, "a condition record runs past the tag");
+        return KeepRaw(parent, record);
+      }
+      const ByteReader code = body.Sub(last ? body.Remaining() : size - 4u);
+      ParseScript(parent, code,
+                  tag->AddScript(swf::TagScripted::SizeField::kCondition, conditions, last),
+                  state);
+      if (last) break;
+    }
+  }
+  if (!UseParsedScripts(state, record)) return KeepRaw(parent, record);
+  tag.release();  // linked into the tree
+  return TagResult::kRebuilt;
+}
+
+namespace {
+
+// Skips a PlaceObject3's filter list; false when a filter is of no known kind.
+bool SkipFilters(ByteReader& body) {
+  const uint8_t count = body.ReadU8();
+  for (unsigned i = 0; i < count && !body.Overrun(); ++i) {
+    switch (body.ReadU8()) {
+      case 0: body.Skip(23); break;  // drop shadow
+      case 1: body.Skip(9); break;   // blur
+      case 2: body.Skip(15); break;  // glow
+      case 3: body.Skip(27); break;  // bevel
+      case 4:                        // gradient glow
+      case 7: {                      // gradient bevel
+        const uint8_t colors = body.ReadU8();
+        body.Skip(5u * colors + 19);
+        break;
+      }
+      case 5: {  // convolution
+        const uint8_t x = body.ReadU8();
+        const uint8_t y = body.ReadU8();
+        body.Skip(8 + 4u * x * y + 5);
+        break;
+      }
+      case 6: body.Skip(80); break;  // colour matrix
+      default: return false;
+    }
+  }
+  return !body.Overrun();
+}
+
+}  // namespace
+
+swf::TagScripted* CSwfProcessor::ParseClipEvents(swf::TagBase* parent, TagRecord& record,
+                                                 uint8_t flags, uint8_t flags2,
+                                                 size_t nameStart, const std::string* name) {
+  ByteReader& body = record.body;
+  std::unique_ptr<swf::TagScripted> tag(new swf::TagScripted(parent, record.code, record.longForm));
+  if (name) {
+    tag->AddBytes(body.Slice(0, nameStart));
+    tag->AddString(*name);
+  }
+  const size_t keptFrom = name ? body.Position() : 0;
+  if (flags & swf::PlaceFlag::kHasClipDepth) body.ReadU16();
+  if (record.code == swf::kTagPlaceObject3) {
+    if ((flags2 & swf::Place3Flag::kHasFilterList) && !SkipFilters(body)) return nullptr;
+    if (flags2 & swf::Place3Flag::kHasBlendMode) body.ReadU8();
+    if (flags2 & swf::Place3Flag::kHasCacheAsBitmap) body.ReadU8();
+    if (flags2 & swf::Place3Flag::kHasVisible) body.ReadU8();
+    if (flags2 & swf::Place3Flag::kOpaqueBackground) body.ReadU32();
+  }
+  body.ReadU16();  // reserved
+  if (body.Overrun()) return nullptr;
+  tag->AddBytes(body.Slice(keptFrom, body.Position()));
+  // Event flags take 16 bits below version 6 and 32 from 6 on.
+  const size_t width = version >= 6 ? 4 : 2;
+  tag->AddEventFlags(body.ReadBytes(width));  // every event the clip handles
+  ActionParseState state;
+  for (;;) {
+    const auto events = body.ReadBytes(width);
+    const bool end = std::all_of(events.begin(), events.end(), [](uint8_t b) { return b == 0; });
+    const uint32_t size = end ? 0 : body.ReadU32();
+    if (body.Overrun() || size > body.Remaining()) {
+      WarnLost(state, record.code, record.start, "a clip event runs past the tag");
+      return nullptr;
+    }
+    tag->AddEventFlags(events);
+    if (end) break;
+    ByteReader event = body.Sub(size);
+    // A key-press event names its key in one byte before the script.
+    constexpr uint8_t kKeyPress = 0b0000'0010;  // in the third byte of the flags
+    const bool keyPress = width == 4 && (events[2] & kKeyPress);
+    const auto key = keyPress ? event.ReadBytes(1) : std::span<const uint8_t>{};
+    ParseScript(parent, event.Sub(event.Remaining()),
+                tag->AddScript(swf::TagScripted::SizeField::kClipEvent, key), state);
+  }
+  tag->AddBytes(body.ReadBytes(body.Remaining()));
+  if (!UseParsedScripts(state, record)) return nullptr;
+  return tag.release();
+}
+

@@ -431,6 +431,9 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase*
       return ProcessFrameLabel(parent, tag);
     case swf::kTagSetBackgroundColor:
       return ProcessBackgroundColor(parent, tag);
+    case swf::kTagDefineButton:
+    case swf::kTagDefineButton2:
+      return ProcessButton(parent, tag);
     case swf::kTagPlaceObject2:
     case swf::kTagPlaceObject3:
       return ProcessPlaceObject(parent, tag);

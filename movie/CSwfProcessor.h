@@ -21,7 +21,9 @@
 #include "swf/TagHeader.h"
 
 namespace swf {
+class TagDoAction;
 class TagFont;
+class TagScripted;
 struct TextDefinition;
 }  // namespace swf
 
@@ -214,6 +216,23 @@ class CSwfProcessor {
   // DoAction and DoInitAction: a TagDoAction with its parsed records, or the raw tag when
   // its byte code cannot be rewritten faithfully and nothing in it was changed.
   TagResult ProcessDoAction(swf::TagBase* parent, TagRecord& record);
+  // DefineButton and DefineButton2: a TagScripted with the button's scripts parsed, or the
+  // raw tag, as for DoAction.
+  TagResult ProcessButton(swf::TagBase* parent, TagRecord& record);
+  // The clip-event scripts of a PlaceObject2 or 3 whose fields before them were read up to
+  // `body`'s position (the name, when it has one, already offered as `name`, and starting
+  // at `nameStart`): the tag as a TagScripted, or null when it is better kept as it was.
+  swf::TagScripted* ParseClipEvents(swf::TagBase* parent, TagRecord& record, uint8_t flags,
+                                    uint8_t flags2, size_t nameStart, const std::string* name);
+  // Whether any script hook is set: without one, parsing scripts could change nothing.
+  bool ScriptsHooked() const;
+  // Parses one script, whose reader holds exactly its bytes, into `script`.
+  void ParseScript(swf::TagBase* parent, movie::ByteReader code, swf::TagDoAction& script,
+                   movie::ActionParseState& state);
+  // After every script of a tag was parsed with `state`: whether the tag is written from
+  // the model (faithful, or changed by the host and rewritable), warning when a change of
+  // the host is kept from an unfaithful parse or lost.
+  bool UseParsedScripts(movie::ActionParseState& state, const TagRecord& record);
   // Reads the action records of one tag (with the DoAction handler).
   class ActionParser;
   // Offers `text` to a string hook; true when the host substituted it. A script's `state`

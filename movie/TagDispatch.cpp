@@ -53,14 +53,22 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessPlaceObject(swf::TagBase* parent,
   if (flags & swf::PlaceFlag::kHasMatrix) body.ReadMatrix();
   if (flags & swf::PlaceFlag::kHasColorTransform) body.ReadColorTransform(true);
   if (flags & swf::PlaceFlag::kHasRatio) body.ReadU16();
-  if (!(flags & swf::PlaceFlag::kHasName)) return KeepRaw(parent, tag);
-  const size_t nameStart = body.Position();
-  const std::string_view stored = body.ReadCString();
   if (body.Overrun()) return KeepRaw(parent, tag);
-
-  const std::string read = ModelString(stored);
-  std::string name = read;
-  if (!OfferString(HookClipName, name) || name == read) return KeepRaw(parent, tag);
+  const bool hasName = (flags & swf::PlaceFlag::kHasName) != 0;
+  const size_t nameStart = body.Position();
+  std::string read;
+  std::string name;
+  if (hasName) {
+    const std::string_view stored = body.ReadCString();
+    if (body.Overrun()) return KeepRaw(parent, tag);
+    read = name = ModelString(stored);
+    OfferString(HookClipName, name);
+  }
+  if ((flags & swf::PlaceFlag::kHasClipActions) && ScriptsHooked() &&
+      ParseClipEvents(parent, tag, flags, flags2, nameStart, hasName ? &name : nullptr)) {
+    return TagResult::kRebuilt;
+  }
+  if (!hasName || name == read) return KeepRaw(parent, tag);
   // The tag stays as it was with the new name written in place of the old one at save, in
   // the form of the saved movie's version; what follows the name is unchanged, so it counts
   // as kept.

@@ -524,18 +524,19 @@ TEST(SubstitutionWalk_tags, clip_names_are_spliced_and_what_follows_travels_unch
     Bytes before;
     std::string name;
     Bytes after;
+    std::vector<std::string> seen;  // the clip's name, then the strings of its event scripts
   } cases[] = {
       {"PlaceObject2 with matrix, colour transform and clip actions", swf::kTagPlaceObject2,
-       DataBytes(place2), "clip", clipActions},
+       DataBytes(place2), "clip", clipActions, {"clip clip", "string x"}},
       {"PlaceObject3 with a class name and a blend mode", swf::kTagPlaceObject3, DataBytes(place3),
-       "inst", U8(3)},
+       "inst", U8(3), {"clip inst"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const Bytes body = Cat({c.before, Str(c.name), c.after});
     const Bytes movie = testing_support::PlainMovie(Frame(TagRecord(c.code, body)));
     WalkResult r = Walk(movie, {});
-    EXPECT_EQ(r.seen, std::vector<std::string>{"clip " + c.name});
+    EXPECT_EQ(r.seen, c.seen);
     EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), c.code), body);
     const std::string longer = c.name + "_with_a_longer_name";
     r = Walk(movie, {{DISPID_ONSUBCLIPNAME, c.name, longer}});
