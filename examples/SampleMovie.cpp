@@ -206,6 +206,33 @@ std::vector<uint8_t> BitmapSquare(uint16_t id, uint16_t bitmapId, int32_t x, int
   return {bytes.begin(), bytes.end()};
 }
 
+// DefineButton2 body: character `shapeId` in every state, and on release (over, mouse up)
+//   getURL(url, "_blank");
+std::vector<uint8_t> LinkButton(uint16_t id, uint16_t shapeId, const char* url) {
+  swf::Data d;
+  d.AppendU16(id);
+  d.AppendByte(0);   // not a menu
+  // To the condition records: this field (2), the button record (7) and its end (1).
+  d.AppendU16(10);
+  d.AppendByte(0x0F);  // hit test, down, over, up
+  d.AppendU16(shapeId);
+  d.AppendU16(1);    // depth
+  d.AppendByte(0);   // identity matrix
+  d.AppendByte(0);   // no colour transform
+  d.AppendByte(0);   // end of button records
+  swf::Data operands;
+  operands.AppendCString(url);
+  operands.AppendCString("_blank");
+  d.AppendU16(0);       // the last condition record
+  d.AppendU16(0x0008);  // over, mouse up: a click
+  d.AppendByte(swf::kActionGetURL);
+  d.AppendU16(static_cast<uint16_t>(operands.ByteSize()));
+  d.AppendData(operands);
+  d.AppendByte(swf::kActionEnd);
+  const auto bytes = d.Bytes();
+  return {bytes.begin(), bytes.end()};
+}
+
 // A headline drawn as static text and an offer line in a read-only edit field, both in the
 // pixel font; the texts' own coordinates start at their top left corner.
 void AddTexts(swf::TagHeader& header) {
@@ -266,6 +293,13 @@ std::vector<uint8_t> BuildSampleMovie(bool compress) {
   AddLogoBitmap(header, 8);
   (new swf::TagUnknown(&header))->SetTag(swf::kTagDefineShape, BitmapSquare(9, 8, 8800, 1200));
   (new swf::TagUnknown(&header))->SetTag(swf::kTagPlaceObject2, PlaceAtDepth(9, 6));
+  // A button that opens the offer page.
+  (new swf::TagUnknown(&header))
+      ->SetTag(swf::kTagDefineShape, RectangleShape(11, 0, 0, 2400, 600, 0xF5, 0xA6, 0x23));
+  (new swf::TagUnknown(&header))
+      ->SetTag(swf::kTagDefineButton2, LinkButton(10, 11, "https://example.org/offer"));
+  (new swf::TagUnknown(&header))
+      ->SetTag(swf::kTagPlaceObject2, PlaceNamed(10, 7, 1400, 3200, nullptr));
   new swf::TagFrameLabel(&header, "start");
   AddScript(header);
   new swf::TagShowFrame(&header);

@@ -72,6 +72,7 @@ TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
       "OnSubEditText YOUR OFFER IS WAITING.",
       "OnSubClipName offer_line",
       "OnSubImage 8",
+      "OnSubActionGetUrl https://example.org/offer",
       "OnSubFrameLabel start",
       "OnSubActionFunctionName greet",
       "OnSubActionParameterName who",
@@ -98,10 +99,11 @@ TEST(SampleMovie, demo_rules_personalise_every_kind_of_item) {
   after[1] = "OnSubClipName visitor_badge";
   after[4] = "OnSubText Welcome, Ada Lovelace!";
   after[6] = "OnSubEditText Your personal offer: 20% off until Friday.";
-  after[9] = "OnSubFrameLabel welcome";
-  after[14] = "OnSubActionString Ada Lovelace";
-  after[17] = "OnSubActionString Click to open your personal page";
-  after[18] = "OnSubActionGetUrl https://example.org/welcome?visitor=Ada%20Lovelace";
+  after[9] = "OnSubActionGetUrl https://example.org/offer?visitor=Ada%20Lovelace";
+  after[10] = "OnSubFrameLabel welcome";
+  after[15] = "OnSubActionString Ada Lovelace";
+  after[18] = "OnSubActionString Click to open your personal page";
+  after[19] = "OnSubActionGetUrl https://example.org/welcome?visitor=Ada%20Lovelace";
   EXPECT_EQ(ListEvents(personal.string()), after);
 
   // One font, drawn from the installed face, replaces the sample's pixel font.
