@@ -13,27 +13,19 @@
 namespace {
 
 using testing_support::Bytes;
+using testing_support::ActionRecord;
 using testing_support::Cat;
+using testing_support::Str;
+using testing_support::U32;
 using testing_support::TagRecord;
 using testing_support::U16;
 using testing_support::U8;
 
-Bytes Str(const std::string& s) {
-  Bytes out(s.begin(), s.end());
-  out.push_back(0);
-  return out;
-}
-Bytes U32(uint32_t v) {
-  return Cat({U16(static_cast<uint16_t>(v)), U16(static_cast<uint16_t>(v >> 16))});
-}
-Bytes Op(uint8_t code, const Bytes& operands) {
-  return Cat({U8(code), U16(static_cast<uint16_t>(operands.size())), operands});
-}
 // Push s; trace; getURL(s + ".html", "_blank"); end; each string followed by `sfx` (what
 // the host appended).
 Bytes Script(const std::string& s, const std::string& sfx = "") {
-  return Cat({Op(0x96, Cat({U8(0), Str(s + sfx)})), U8(0x26),
-              Op(0x83, Cat({Str(s + ".html" + sfx), Str("_blank")})), U8(0)});
+  return Cat({ActionRecord(0x96, Cat({U8(0), Str(s + sfx)})), U8(0x26),
+              ActionRecord(0x83, Cat({Str(s + ".html" + sfx), Str("_blank")})), U8(0)});
 }
 
 // Every string and URL offered is lengthened by "+"; what was offered is recorded.
