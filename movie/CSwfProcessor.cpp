@@ -43,17 +43,26 @@ std::string Excerpt(const std::string& text) {
 using swf::Raise;
 
 // Records kept verbatim that nothing looks up again after the walk: they go into runs
-// (TagChunk) rather than a tag object each. Character definitions are found by id, imports
-// collected for their ids, and JPEG tables and exports are read by the bitmap and sound work.
+// (TagChunk) rather than a tag object each, so a movie of many small records costs about its
+// own size. Fonts and texts kept raw are found by id when texts are rebuilt, imports collected
+// for their ids, and JPEG tables and exports are read by the bitmap and sound work.
 bool RunsWithOthers(int code) {
   switch (code) {
     case swf::kTagImportAssets:
     case swf::kTagImportAssets2:
     case swf::kTagExportAssets:
     case swf::kTagJPEGTables:
+    case swf::kTagDefineFont:
+    case swf::kTagDefineFont2:
+    case swf::kTagDefineFont3:
+    case swf::kTagDefineFontInfo:
+    case swf::kTagDefineFontInfo2:
+    case swf::kTagDefineText:
+    case swf::kTagDefineText2:
+    case swf::kTagDefineEditText:
       return false;
     default:
-      return !swf::DefinesCharacter(code);
+      return true;
   }
 }
 
@@ -363,6 +372,7 @@ bool CSwfProcessor::TagRecord::LongHeaderFor(size_t size) const {
 }
 
 CSwfProcessor::TagResult CSwfProcessor::KeepRaw(swf::TagBase* parent, const TagRecord& tag) {
+  if (RunsWithOthers(tag.code)) return KeepInRun(parent, tag);
   const auto body = tag.body.Bytes();
   auto* raw = new swf::TagUnknown(parent);
   raw->SetTag(tag.code, body, tag.LongHeaderFor(body.size()));
@@ -459,7 +469,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase*
     case swf::kTagDefineBitsLossless2:
       return ProcessBitmap(parent, tag);
     default:
-      return RunsWithOthers(tag.code) ? KeepInRun(parent, tag) : KeepRaw(parent, tag);
+      return KeepRaw(parent, tag);
   }
 }
 

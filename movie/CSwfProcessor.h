@@ -288,7 +288,9 @@ class CSwfProcessor {
   // file the host names, scaled to the old bitmap's size unless told not to; kept raw (with a
   // warning naming the file and the reason) when the file cannot be used.
   TagResult ProcessBitmap(swf::TagBase* parent, TagRecord& tag);
-  // Keeps the record verbatim under `parent`.
+  // Keeps the record verbatim under `parent`: in a run of records (KeepInRun) unless it is one
+  // the walk looks up again as a tag of its own (fonts, texts, imports and exports, JPEG
+  // tables).
   TagResult KeepRaw(swf::TagBase* parent, const TagRecord& tag);
   // Keeps the record verbatim, header included, at the end of the run of such records that
   // `parent` ends with, or in a new run.

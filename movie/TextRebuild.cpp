@@ -165,6 +165,23 @@ void ImportedIds(const swf::TagUnknown& tag, std::set<uint16_t>& ids) {
   }
 }
 
+// The ids of the character definitions in a run of kept records.
+void CharacterIdsOfRun(const swf::TagChunk& run, std::set<uint16_t>& ids) {
+  movie::ByteReader records(
+      std::span<const uint8_t>(run.Bytes(), static_cast<size_t>(std::max(run.Size(), 0))));
+  while (records.Remaining() >= 2) {
+    const uint16_t word = records.ReadU16();
+    uint32_t length = word & swf::kTagShortLengthMask;
+    if (length == swf::kTagLongLength) length = records.ReadU32();
+    if (records.Overrun() || length > records.Remaining()) return;
+    movie::ByteReader body = records.Sub(length);
+    if (swf::DefinesCharacter(word >> swf::kTagCodeShift)) {
+      const uint16_t id = body.ReadU16();
+      if (!body.Overrun()) ids.insert(id);
+    }
+  }
+}
+
 // Fonts still needed by raw texts, and every character id defined or imported.
 void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uint16_t>& ids) {
   for (; tag; tag = tag->Next()) {
@@ -181,6 +198,8 @@ void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uin
         const uint16_t id = body.ReadU16();
         if (!body.Overrun()) ids.insert(id);
       }
+    } else if (tag->IsA("chunk")) {
+      CharacterIdsOfRun(static_cast<const swf::TagChunk&>(*tag), ids);
     } else if (const auto* defined = dynamic_cast<const swf::TagBaseID*>(tag)) {
       if (defined->IdSet()) ids.insert(defined->Id());
     }

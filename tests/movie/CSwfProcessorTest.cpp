@@ -21,6 +21,7 @@ namespace {
 using testing_support::Cat;
 using testing_support::Bytes;
 using testing_support::CompressedMovie;
+using testing_support::FirstTagOffset;
 using testing_support::PlainMovie;
 using testing_support::TagRecord;
 
@@ -131,19 +132,27 @@ TEST(LoadMovie_compressed, huge_declared_length_does_not_allocate_it) {
 }
 
 TEST(ProcessTags, tags_kept_raw_with_their_header_form) {
+  // Records nothing looks up again share one run; a text stays a tag of its own, as text
+  // rebuilding finds it by id. Both keep the header form they were read with.
+  const Bytes shape = TagRecord(swf::kTagDefineShape, {1, 0, 9});
   const Bytes shortLong = TagRecord(swf::kTagDefineBitsJPEG2, {1, 0, 0xFF, 0xD8}, true);
-  const Bytes movie =
-      PlainMovie(Cat({TagRecord(swf::kTagDefineShape, {1, 0, 9}), shortLong, kShowFrame, kEnd}));
+  const Bytes textLong = TagRecord(swf::kTagDefineText, {2, 0, 9}, true);
+  const Bytes tags = Cat({shape, shortLong, textLong, kShowFrame, kEnd});
+  const Bytes movie = PlainMovie(tags);
   CSwfProcessor p;
   ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
-  auto* first = static_cast<swf::TagUnknown*>(p.Model().Children());
-  ASSERT_STREQ(first->Name(), "unknown");
-  EXPECT_EQ(first->Code(), 2);
-  EXPECT_EQ(first->BodySize(), 3);
-  auto* second = static_cast<swf::TagUnknown*>(first->Next());
-  EXPECT_TRUE(second->LongHeader());
-  EXPECT_STREQ(second->Next()->Name(), "showframe");
-  EXPECT_STREQ(second->Next()->Next()->Name(), "end");
+  auto* run = static_cast<swf::TagChunk*>(p.Model().Children());
+  ASSERT_STREQ(run->Name(), "chunk");
+  EXPECT_EQ(Bytes(run->Bytes(), run->Bytes() + run->Size()), Cat({shape, shortLong}));
+  auto* text = static_cast<swf::TagUnknown*>(run->Next());
+  ASSERT_STREQ(text->Name(), "unknown");
+  EXPECT_EQ(text->Code(), swf::kTagDefineText);
+  EXPECT_EQ(text->BodySize(), 3);
+  EXPECT_TRUE(text->LongHeader());
+  EXPECT_STREQ(text->Next()->Name(), "showframe");
+  EXPECT_STREQ(text->Next()->Next()->Name(), "end");
+  const Bytes out = p.SaveToMemory(0);
+  EXPECT_EQ(Bytes(out.begin() + static_cast<long>(FirstTagOffset(out)), out.end()), tags);
 }
 
 TEST(ProcessTags, walk_ends_at_end_tag_or_end_of_data) {
@@ -175,7 +184,7 @@ TEST(ProcessTags, a_sprite_shorter_than_its_header_is_kept_as_it_is) {
              TagRecord(swf::kTagSetBackgroundColor, {0x11, 0x22, 0x33}), kShowFrame, kEnd}));
     CSwfProcessor p;
     ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
-    EXPECT_STREQ(p.Model().Children()->Name(), "unknown");
+    EXPECT_STREQ(p.Model().Children()->Name(), "chunk");  // kept with the record after it
     EXPECT_EQ(p.SaveToMemory(0), movie);
   }
 }
@@ -209,7 +218,7 @@ TEST(ProcessTags, sprite_tags_cannot_reach_past_the_sprite) {
   ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
   auto* sprite = p.Model().Children();
   EXPECT_EQ(sprite->Children(), nullptr);
-  EXPECT_STREQ(sprite->Next()->Name(), "unknown");
+  EXPECT_STREQ(sprite->Next()->Name(), "chunk");
   EXPECT_STREQ(sprite->Next()->Next()->Name(), "end");
 }
 
@@ -298,14 +307,8 @@ TEST(ScanExportTable, names_by_id_with_later_export_winning) {
   EXPECT_STREQ(*bounded.ExportNameTable.Find(7), "a");
 }
 
-// Where the tags of a plain movie start: after the rectangle, rate and frame count.
-size_t TagsOffset(std::span<const uint8_t> movie) {
-  const unsigned bits = movie[8] >> 3;
-  return 8 + (5 + 4 * bits + 7) / 8 + 4;
-}
-
 uint16_t FrameCountOf(std::span<const uint8_t> movie) {
-  const size_t at = TagsOffset(movie) - 2;
+  const size_t at = FirstTagOffset(movie) - 2;
   return static_cast<uint16_t>(movie[at] | movie[at + 1] << 8);
 }
 
@@ -392,12 +395,12 @@ TEST(Save, declared_frame_count_is_kept_while_the_frames_are) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes movie = PlainMovie(c.tags, 6);
-    movie[TagsOffset(movie) - 2] = 95;
+    movie[FirstTagOffset(movie) - 2] = 95;
     CSwfProcessor p;
     ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
     c.change(p.Model());
     const Bytes out = p.SaveToMemory(0);
-    EXPECT_EQ(Bytes(out.begin() + static_cast<long>(TagsOffset(out)), out.end()), c.written);
+    EXPECT_EQ(Bytes(out.begin() + static_cast<long>(FirstTagOffset(out)), out.end()), c.written);
     EXPECT_EQ(FrameCountOf(out), c.frames);
     const uint32_t length = out[4] | out[5] << 8 | out[6] << 16 | uint32_t(out[7]) << 24;
     EXPECT_EQ(length, out.size());
@@ -415,7 +418,7 @@ TEST(Save, declared_frame_count_is_kept_while_the_frames_are) {
             1);
   appendBackground(*p.Model().Children());
   const Bytes out = p.SaveToMemory(0);
-  EXPECT_EQ(Bytes(out.begin() + static_cast<long>(TagsOffset(out)), out.end()),
+  EXPECT_EQ(Bytes(out.begin() + static_cast<long>(FirstTagOffset(out)), out.end()),
             Cat({sprite(2, Cat({kShowFrame, place, bg, kShowFrame, kEnd})), kShowFrame, kEnd}));
 }
 
@@ -454,7 +457,7 @@ TEST(Save, built_timelines_are_closed_with_show_frame_and_end) {
     swf::Data out;
     ASSERT_EQ(header.Save(out), 0);
     const auto bytes = out.Bytes();
-    const size_t tagsAt = TagsOffset(bytes);
+    const size_t tagsAt = FirstTagOffset(bytes);
     ASSERT_LE(tagsAt, bytes.size());
     EXPECT_EQ(Bytes(bytes.begin() + static_cast<long>(tagsAt), bytes.end()), c.tags);
     EXPECT_EQ(FrameCountOf(bytes), c.frames);
@@ -726,13 +729,12 @@ TEST(ProcessTags, runs_of_frames_and_raw_records_are_kept_as_one_tag_each) {
   ASSERT_EQ(p.LoadMovieFromMemory(PlainMovie(tags), 0), 1);
   std::vector<std::string> names;
   for (swf::TagBase* t = p.Model().Children(); t; t = t->Next()) names.push_back(t->Name());
-  EXPECT_EQ(names, (std::vector<std::string>{"showframe", "chunk", "unknown", "chunk",
-                                             "showframe", "end"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"showframe", "chunk", "showframe", "end"}));
   auto* frames = static_cast<swf::TagShowFrame*>(p.Model().Children());
   EXPECT_EQ(frames->Count(), 3u);
-  EXPECT_EQ(frames->Next()->Next()->Next()->Next()->FrameNumber(), 3);
+  EXPECT_EQ(frames->Next()->Next()->FrameNumber(), 3);
   const Bytes out = p.SaveToMemory(0);
-  EXPECT_EQ(Bytes(out.begin() + static_cast<long>(TagsOffset(out)), out.end()), tags);
+  EXPECT_EQ(Bytes(out.begin() + static_cast<long>(FirstTagOffset(out)), out.end()), tags);
   EXPECT_EQ(FrameCountOf(out), 1);  // the declared count, as the frames are unchanged
 }
 

@@ -98,6 +98,14 @@ void ScriptKinds(swf::TagBase* tag, std::vector<bool>& rewritten) {
     if (auto* raw = dynamic_cast<swf::TagUnknown*>(child)) {
       if (raw->Code() == swf::kTagDoAction || raw->Code() == swf::kTagDoInitAction) rewritten.push_back(false);
     }
+    if (auto* run = dynamic_cast<swf::TagChunk*>(child)) {
+      const std::span<const uint8_t> records(run->Bytes(), static_cast<size_t>(run->Size()));
+      for (const auto& record : testing_support::SplitTagRecords(records)) {
+        if (record.code == swf::kTagDoAction || record.code == swf::kTagDoInitAction) {
+          rewritten.push_back(false);
+        }
+      }
+    }
     ScriptKinds(child, rewritten);
   }
 }
