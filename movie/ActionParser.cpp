@@ -60,6 +60,7 @@ bool CSwfProcessor::OfferString(HookStringFn hook, std::string& text, ActionPars
   if (!hook) return false;
   CString value(text);
   if (!hook(value, hookContext)) return false;
+  if (state) state->hostAnswered = true;
   if (text != value.c_str()) {
     if (state) state->hostChanged = true;
     text = value.c_str();
@@ -190,6 +191,7 @@ std::unique_ptr<swf::Action> CSwfProcessor::ActionParser::ReadGetUrl(ByteReader&
     CString targetValue(target);
     CString urlValue(url);
     if (processor_.HookGetUrl(targetValue, urlValue, processor_.hookContext)) {
+      state_.hostAnswered = true;
       if (target != targetValue.c_str() || url != urlValue.c_str()) state_.hostChanged = true;
       target = targetValue.c_str();
       url = urlValue.c_str();
@@ -425,7 +427,7 @@ bool CSwfProcessor::UseParsedScripts(ActionParseState& state, const TagRecord& r
       break;
     }
   }
-  if (state.faithful && state.rewritable) return true;
+  if (state.faithful && state.rewritable) return state.hostAnswered;
   const char* name = swf::TagName(record.code);
   if (state.rewritable && state.hostChanged) {
     swf::Diagnose("WARNING: %s tag at offset %zu: %s; rewritten with the substituted strings\n",

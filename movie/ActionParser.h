@@ -21,6 +21,9 @@ struct ActionParseState {
   bool rewritable = true;
   // A hook answered with a different text.
   bool hostChanged = false;
+  // A hook asked for an item to be substituted, changed or not: only then is the script
+  // written from the model; otherwise its bytes go back as they were.
+  bool hostAnswered = false;
   std::string reason;  // the first fault found
   // Labels that must exist in a list for the rewrite to keep every jump on its target.
   std::vector<std::pair<const swf::Vectors*, std::string>> requiredLabels;

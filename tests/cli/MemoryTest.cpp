@@ -84,6 +84,53 @@ TEST(Memory, a_movie_of_show_frames_costs_at_most_four_times_its_size) {
   }
 }
 
+// Movies of one small record repeated: each kind the walk looks at (a character, a placed
+// instance, a label, a script, a colour) costs about its bytes whether or not the host is
+// asked about it, since records that stay as they were share one block.
+TEST(Memory, a_movie_of_small_records_costs_at_most_four_times_its_size) {
+  constexpr size_t kSize = 4 * kMiB;
+  struct Kind {
+    const char* name;
+    Bytes record;
+  };
+  const std::vector<Kind> kinds = {
+      {"shape", testing_support::TagRecord(swf::kTagDefineShape, {1, 0, 0, 0, 0, 0})},
+      {"place", testing_support::TagRecord(swf::kTagPlaceObject2, {0x02, 1, 0, 1, 0})},
+      {"label", testing_support::TagRecord(swf::kTagFrameLabel, {'a', 0})},
+      {"script", testing_support::TagRecord(swf::kTagDoAction,
+                                            {0x96, 3, 0, 0, 'x', 0, 0x26, 0})},
+      {"colour", testing_support::TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3})},
+  };
+  // Rules that ask about every item of these kinds and change none.
+  const std::string rules =
+      R"({"OnSubFrameLabel":[{"String":"zz","set":{"String":"y"}}],)"
+      R"("OnSubActionString":[{"String":"zz","set":{"String":"y"}}],)"
+      R"("OnSubBackgroundColor":[{"red":9,"set":{"red":1}}]})";
+  testing_support::WriteFile(TempPath("memory-rules.json"), Bytes(rules.begin(), rules.end()));
+  const long base = Baseline();
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string in = TempPath(std::string("memory-") + kind.name + ".swf").string();
+    const std::string out = TempPath("memory-records-out.swf").string();
+    {
+      Bytes tags;
+      tags.reserve(kSize + kind.record.size());
+      while (tags.size() < kSize) tags.insert(tags.end(), kind.record.begin(), kind.record.end());
+      testing_support::WriteFile(in, testing_support::PlainMovie(tags));
+    }
+    for (const auto& command :
+         {std::vector<std::string>{kCli, "copy", "--no-compress", in, out},
+          std::vector<std::string>{kCli, "apply", "--no-compress", in,
+                                   TempPath("memory-rules.json").string(), "-o", out}}) {
+      const Usage run = Measure(command);
+      EXPECT_EQ(run.status, 0) << command[1];
+      EXPECT_LE(run.peakBytes - base, 4 * static_cast<long>(kSize) + 16 * kMiB)
+          << command[1] << ": peak " << run.peakBytes / kMiB << " MiB, baseline "
+          << base / kMiB;
+    }
+  }
+}
+
 TEST(Memory, a_zlib_bomb_fails_at_the_limit_without_taking_the_memory) {
   // 64 MiB of zeros deflate to about 64 KB; the header declares 4 GiB.
   Bytes bomb = {'C', 'W', 'S', 10, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -271,11 +271,11 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
        {"string same", "string other", "string same"},
        "ConstantPool('same!','other');Push(str 'same!',lookup 0)",
        2},
-      {"1- and 2-byte indexes: a 2-byte index below 256 shrinks",
-       Cat({Push({U8(9), U16(0x0180), U8(9), U16(0x0005), U8(8), U8(7)}), kEnd}),
-       {},
-       {},
-       "Push(lookup 384,lookup 5,lookup 7)",
+      {"1- and 2-byte indexes: a rewritten script's 2-byte index below 256 shrinks",
+       Cat({Push({U8(9), U16(0x0180), U8(9), U16(0x0005), U8(8), U8(7), PStr("s")}), kEnd}),
+       {{DISPID_ONSUBACTIONSTRING, "s", "s"}},
+       {"string s"},
+       "Push(lookup 384,lookup 5,lookup 7,str 's')",
        -1},
       {"goto label, set target and an emptied string",
        Cat({ActionRecord(0x8C, Str("intro")), ActionRecord(0x8B, Str("/clip")), Push({PStr("drop")}),
@@ -310,6 +310,16 @@ TEST(SubstitutionWalk_actions, substituted_strings_resize_their_records_and_cont
     EXPECT_EQ(static_cast<long>(body.size()) - static_cast<long>(c.code.size()), c.growth);
     EXPECT_EQ(r.err, "");
   }
+}
+
+// Written from the model only when a host asked for one of its items: otherwise byte for
+// byte, even where the writer would choose a shorter form.
+TEST(SubstitutionWalk_actions, a_script_no_host_answered_keeps_its_bytes) {
+  const Bytes code = Cat({Push({U8(9), U16(0x0005), PStr("s")}), Op(kTrace), kEnd});
+  const Bytes movie = testing_support::PlainMovie(Frame(TagRecord(swf::kTagDoAction, code)));
+  const WalkResult r = Walk(movie, {});
+  EXPECT_EQ(r.seen, std::vector<std::string>{"string s"});
+  EXPECT_EQ(FirstBody(MovieTagRecords(r.saved), swf::kTagDoAction), code);
 }
 
 TEST(SubstitutionWalk_actions, init_actions_keep_their_sprite_id) {
