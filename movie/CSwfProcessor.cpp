@@ -44,8 +44,8 @@ using swf::Raise;
 
 // Records kept verbatim that nothing looks up again after the walk: they go into runs
 // (TagChunk) rather than a tag object each, so a movie of many small records costs about its
-// own size. Fonts and texts kept raw are found by id when texts are rebuilt, imports collected
-// for their ids, and JPEG tables and exports are read by the bitmap and sound work.
+// own size. Fonts kept raw are found by id when texts are rebuilt, imports collected for their
+// ids, and JPEG tables and exports are read by the bitmap and sound work.
 bool RunsWithOthers(int code) {
   switch (code) {
     case swf::kTagImportAssets:
@@ -57,9 +57,6 @@ bool RunsWithOthers(int code) {
     case swf::kTagDefineFont3:
     case swf::kTagDefineFontInfo:
     case swf::kTagDefineFontInfo2:
-    case swf::kTagDefineText:
-    case swf::kTagDefineText2:
-    case swf::kTagDefineEditText:
       return false;
     default:
       return true;
@@ -332,6 +329,7 @@ int CSwfProcessor::Walk(int mode) {
   (void)mode;
   fontSlots_.clear();
   movieFonts_.clear();
+  keptFonts_.assign(2 * 0x10000, false);
   if (HookBeforeSubText) ScanFontDefinitions();
   movie::ByteReader tags = reader_;
   tags.Seek(firstTagPos_);

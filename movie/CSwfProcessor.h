@@ -289,8 +289,7 @@ class CSwfProcessor {
   // warning naming the file and the reason) when the file cannot be used.
   TagResult ProcessBitmap(swf::TagBase* parent, TagRecord& tag);
   // Keeps the record verbatim under `parent`: in a run of records (KeepInRun) unless it is one
-  // the walk looks up again as a tag of its own (fonts, texts, imports and exports, JPEG
-  // tables).
+  // the walk looks up again as a tag of its own (fonts, imports and exports, JPEG tables).
   TagResult KeepRaw(swf::TagBase* parent, const TagRecord& tag);
   // Keeps the record verbatim, header included, at the end of the run of such records that
   // `parent` ends with, or in a new run.
@@ -315,4 +314,7 @@ class CSwfProcessor {
     std::unique_ptr<swf::TagBase> info;        // DefineFontInfo(2) of a DefineFont
   };
   std::map<uint16_t, FontSlot> fontSlots_;
+  // Font definitions and font infos kept as tags of their own, by id: a repeated one is
+  // found by nobody (the first stands for its id) and joins a run.
+  std::vector<bool> keptFonts_;
 };

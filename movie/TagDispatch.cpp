@@ -96,7 +96,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessFontInfo(swf::TagBase* parent, Ta
     }
     record->glyphCount = static_cast<int32_t>(record->codes.size());
     const auto key = static_cast<uint32_t>(record->fontId);
-    FontInfoTable.Insert(key, std::move(record));
+    FontInfoTable.Set(key, std::move(record));  // the latest for its id, one per id
   }
   return KeepFontRecord(parent, tag);
 }
@@ -131,7 +131,7 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessFont2(swf::TagBase* parent, TagRe
   if (complete) {
     record->glyphCount = static_cast<int32_t>(record->codes.size());
     const auto key = static_cast<uint32_t>(record->fontId);
-    FontInfoTable.Insert(key, std::move(record));
+    FontInfoTable.Set(key, std::move(record));  // the latest for its id, one per id
   }
   return KeepFontRecord(parent, tag);
 }

@@ -132,12 +132,17 @@ movie::ByteReader BodyReader(const swf::TagUnknown& tag) {
       std::span<const uint8_t>(tag.Body(), static_cast<size_t>(std::max(tag.BodySize(), 0))));
 }
 
+bool IsText(int code) {
+  return code == swf::kTagDefineText || code == swf::kTagDefineText2 ||
+         code == swf::kTagDefineEditText;
+}
+
 // The fonts a text kept as it was draws with (DefineText, DefineText2, DefineEditText).
-void FontsOfRawText(const swf::TagUnknown& tag, std::set<uint16_t>& fonts) {
-  movie::ByteReader reader = BodyReader(tag);
+void FontsOfRawText(int code, std::span<const uint8_t> body, std::set<uint16_t>& fonts) {
+  movie::ByteReader reader(body);
   reader.ReadU16();
   reader.ReadRect();
-  if (tag.Code() == swf::kTagDefineEditText) {
+  if (code == swf::kTagDefineEditText) {
     uint16_t flags = reader.ReadU8();
     flags |= static_cast<uint16_t>(reader.ReadU8() << 8);
     const uint16_t font = reader.ReadU16();
@@ -146,7 +151,7 @@ void FontsOfRawText(const swf::TagUnknown& tag, std::set<uint16_t>& fonts) {
   }
   reader.ReadMatrix();
   std::vector<RawRun> runs;
-  ReadTextRecords(reader, tag.Code(), runs);  // a damaged text still names its fonts
+  ReadTextRecords(reader, code, runs);  // a damaged text still names its fonts
   for (const RawRun& run : runs) {
     if (run.fontId >= 0 && !run.glyphs.empty()) fonts.insert(static_cast<uint16_t>(run.fontId));
   }
@@ -165,8 +170,9 @@ void ImportedIds(const swf::TagUnknown& tag, std::set<uint16_t>& ids) {
   }
 }
 
-// The ids of the character definitions in a run of kept records.
-void CharacterIdsOfRun(const swf::TagChunk& run, std::set<uint16_t>& ids) {
+// The same for a run of kept records: fonts of its texts, ids of its definitions.
+void CollectIdsOfRun(const swf::TagChunk& run, std::set<uint16_t>& neededFonts,
+                     std::set<uint16_t>& ids) {
   movie::ByteReader records(
       std::span<const uint8_t>(run.Bytes(), static_cast<size_t>(std::max(run.Size(), 0))));
   while (records.Remaining() >= 2) {
@@ -175,7 +181,9 @@ void CharacterIdsOfRun(const swf::TagChunk& run, std::set<uint16_t>& ids) {
     if (length == swf::kTagLongLength) length = records.ReadU32();
     if (records.Overrun() || length > records.Remaining()) return;
     movie::ByteReader body = records.Sub(length);
-    if (swf::DefinesCharacter(word >> swf::kTagCodeShift)) {
+    const int code = word >> swf::kTagCodeShift;
+    if (IsText(code)) FontsOfRawText(code, body.Bytes(), neededFonts);
+    if (swf::DefinesCharacter(code)) {
       const uint16_t id = body.ReadU16();
       if (!body.Overrun()) ids.insert(id);
     }
@@ -188,9 +196,9 @@ void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uin
     if (tag->IsA("unknown")) {
       const auto& raw = static_cast<const swf::TagUnknown&>(*tag);
       const int code = raw.Code();
-      if (code == swf::kTagDefineText || code == swf::kTagDefineText2 ||
-          code == swf::kTagDefineEditText) {
-        FontsOfRawText(raw, neededFonts);
+      if (IsText(code)) {
+        FontsOfRawText(code, {raw.Body(), static_cast<size_t>(std::max(raw.BodySize(), 0))},
+                       neededFonts);
       }
       if (code == swf::kTagImportAssets || code == swf::kTagImportAssets2) ImportedIds(raw, ids);
       if (swf::DefinesCharacter(code)) {
@@ -199,7 +207,7 @@ void CollectIds(swf::TagBase* tag, std::set<uint16_t>& neededFonts, std::set<uin
         if (!body.Overrun()) ids.insert(id);
       }
     } else if (tag->IsA("chunk")) {
-      CharacterIdsOfRun(static_cast<const swf::TagChunk&>(*tag), ids);
+      CollectIdsOfRun(static_cast<const swf::TagChunk&>(*tag), neededFonts, ids);
     } else if (const auto* defined = dynamic_cast<const swf::TagBaseID*>(tag)) {
       if (defined->IdSet()) ids.insert(defined->Id());
     }
@@ -372,10 +380,17 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessDefineFont(swf::TagBase* parent,
 
 CSwfProcessor::TagResult CSwfProcessor::KeepFontRecord(swf::TagBase* parent,
                                                         const TagRecord& tag) {
-  const TagResult kept = KeepRaw(parent, tag);
   const auto body = tag.body.Bytes();
-  if (body.size() < 2) return kept;
-  const auto found = fontSlots_.find(static_cast<uint16_t>(body[0] | body[1] << 8));
+  if (body.size() < 2) return KeepRaw(parent, tag);
+  const auto id = static_cast<uint16_t>(body[0] | body[1] << 8);
+  const bool info = tag.code == swf::kTagDefineFontInfo || tag.code == swf::kTagDefineFontInfo2;
+  const size_t seen = (info ? 0x10000u : 0u) + id;
+  if (seen < keptFonts_.size()) {
+    if (keptFonts_[seen]) return KeepInRun(parent, tag);
+    keptFonts_[seen] = true;
+  }
+  const TagResult kept = KeepRaw(parent, tag);
+  const auto found = fontSlots_.find(id);
   if (found == fontSlots_.end()) return kept;
   FontSlot& slot = found->second;
   // The rebuilt font already stands before the texts that came first; the record itself
@@ -383,7 +398,6 @@ CSwfProcessor::TagResult CSwfProcessor::KeepFontRecord(swf::TagBase* parent,
   swf::TagBase* raw = parent->Children();
   while (raw && raw->Next()) raw = raw->Next();
   if (!raw) return kept;
-  const bool info = tag.code == swf::kTagDefineFontInfo || tag.code == swf::kTagDefineFontInfo2;
   std::unique_ptr<swf::TagBase>& place = info ? slot.info : slot.definition;
   raw->Detach();
   raw->ClearLinks();

@@ -85,7 +85,7 @@ TEST(Memory, a_movie_of_show_frames_costs_at_most_four_times_its_size) {
 }
 
 // Movies of one small record repeated: each kind the walk looks at (a character, a placed
-// instance, a label, a script, a colour) costs about its bytes whether or not the host is
+// instance, a label, a script, a colour, a text, a font) costs about its bytes whether or not the host is
 // asked about it, since records that stay as they were share one block.
 TEST(Memory, a_movie_of_small_records_costs_at_most_four_times_its_size) {
   constexpr size_t kSize = 4 * kMiB;
@@ -100,17 +100,22 @@ TEST(Memory, a_movie_of_small_records_costs_at_most_four_times_its_size) {
       {"script", testing_support::TagRecord(swf::kTagDoAction,
                                             {0x96, 3, 0, 0, 'x', 0, 0x26, 0})},
       {"colour", testing_support::TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3})},
+      {"text", testing_support::TagRecord(swf::kTagDefineText, {1, 0, 0, 0, 0, 0})},
+      // The same font again and again: only the first stands for its id.
+      {"font", testing_support::TagRecord(swf::kTagDefineFont, {1, 0})},
+      {"font info", testing_support::TagRecord(swf::kTagDefineFontInfo, {1, 0, 0, 0})},
   };
   // Rules that ask about every item of these kinds and change none.
   const std::string rules =
       R"({"OnSubFrameLabel":[{"String":"zz","set":{"String":"y"}}],)"
       R"("OnSubActionString":[{"String":"zz","set":{"String":"y"}}],)"
-      R"("OnSubBackgroundColor":[{"red":9,"set":{"red":1}}]})";
+      R"("OnSubBackgroundColor":[{"red":9,"set":{"red":1}}],)"
+      R"("OnSubText":[{"Text":"zz","set":{"Text":"y"}}]})";
   testing_support::WriteFile(TempPath("memory-rules.json"), Bytes(rules.begin(), rules.end()));
   const long base = Baseline();
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    const std::string in = TempPath(std::string("memory-") + kind.name + ".swf").string();
+    const std::string in = TempPath(std::string("memory-records.swf")).string();
     const std::string out = TempPath("memory-records-out.swf").string();
     {
       Bytes tags;

@@ -132,25 +132,25 @@ TEST(LoadMovie_compressed, huge_declared_length_does_not_allocate_it) {
 }
 
 TEST(ProcessTags, tags_kept_raw_with_their_header_form) {
-  // Records nothing looks up again share one run; a text stays a tag of its own, as text
+  // Records nothing looks up again share one run; a font stays a tag of its own, as text
   // rebuilding finds it by id. Both keep the header form they were read with.
   const Bytes shape = TagRecord(swf::kTagDefineShape, {1, 0, 9});
   const Bytes shortLong = TagRecord(swf::kTagDefineBitsJPEG2, {1, 0, 0xFF, 0xD8}, true);
-  const Bytes textLong = TagRecord(swf::kTagDefineText, {2, 0, 9}, true);
-  const Bytes tags = Cat({shape, shortLong, textLong, kShowFrame, kEnd});
+  const Bytes fontLong = TagRecord(swf::kTagDefineFont, {2, 0}, true);
+  const Bytes tags = Cat({shape, shortLong, fontLong, kShowFrame, kEnd});
   const Bytes movie = PlainMovie(tags);
   CSwfProcessor p;
   ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
   auto* run = static_cast<swf::TagChunk*>(p.Model().Children());
   ASSERT_STREQ(run->Name(), "chunk");
   EXPECT_EQ(Bytes(run->Bytes(), run->Bytes() + run->Size()), Cat({shape, shortLong}));
-  auto* text = static_cast<swf::TagUnknown*>(run->Next());
-  ASSERT_STREQ(text->Name(), "unknown");
-  EXPECT_EQ(text->Code(), swf::kTagDefineText);
-  EXPECT_EQ(text->BodySize(), 3);
-  EXPECT_TRUE(text->LongHeader());
-  EXPECT_STREQ(text->Next()->Name(), "showframe");
-  EXPECT_STREQ(text->Next()->Next()->Name(), "end");
+  auto* font = static_cast<swf::TagUnknown*>(run->Next());
+  ASSERT_STREQ(font->Name(), "unknown");
+  EXPECT_EQ(font->Code(), swf::kTagDefineFont);
+  EXPECT_EQ(font->BodySize(), 2);
+  EXPECT_TRUE(font->LongHeader());
+  EXPECT_STREQ(font->Next()->Name(), "showframe");
+  EXPECT_STREQ(font->Next()->Next()->Name(), "end");
   const Bytes out = p.SaveToMemory(0);
   EXPECT_EQ(Bytes(out.begin() + static_cast<long>(FirstTagOffset(out)), out.end()), tags);
 }

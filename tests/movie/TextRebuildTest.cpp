@@ -48,6 +48,23 @@ int CountTags(swf::TagBase* first, const char* name, int code = -1) {
   return n;
 }
 
+// Records of `code` kept as they were: tags of their own or records in runs.
+int CountKept(swf::TagBase* first, int code) {
+  int n = 0;
+  for (swf::TagBase* tag = first; tag; tag = tag->Next()) {
+    if (tag->IsA("unknown") && static_cast<swf::TagUnknown*>(tag)->Code() == code) ++n;
+    if (tag->IsA("chunk")) {
+      const auto* run = static_cast<swf::TagChunk*>(tag);
+      for (const auto& record : testing_support::SplitTagRecords(
+               std::span<const uint8_t>(run->Bytes(), static_cast<size_t>(run->Size())))) {
+        if (record.code == code) ++n;
+      }
+    }
+    n += CountKept(tag->Children(), code);
+  }
+  return n;
+}
+
 const Bytes kFont = Font2(5, "DejaVu Sans", "Hello");  // glyphs H e l l o
 
 // A rebuilt text left unchanged reads back run for run: text, colour and position.
@@ -135,7 +152,7 @@ TEST(TextRebuild_Static, TextsSharingAFontGetOneFontInPlaceOfTheOld) {
   ASSERT_EQ(Load(processor, host, movie), -1);
   swf::TagBase* first = processor.Model().Children();
   EXPECT_EQ(CountTags(first, "font"), 1);
-  EXPECT_EQ(CountTags(first, "unknown", 48), 0);
+  EXPECT_EQ(CountKept(first, 48), 0);
   ASSERT_TRUE(first->IsA("font"));  // where the DefineFont2 stood
   auto* font = static_cast<swf::TagFont*>(first);
   EXPECT_EQ(font->Id(), 5);
@@ -170,8 +187,8 @@ TEST(TextRebuild_Static, DefineFontWithItsInfoIsReplacedWhereItStood) {
   EXPECT_EQ(host.runs[0].text, "Hi");
   swf::TagBase* first = processor.Model().Children();
   EXPECT_TRUE(first->IsA("font"));
-  EXPECT_EQ(CountTags(first, "unknown", 10), 0);
-  EXPECT_EQ(CountTags(first, "unknown", 13), 0);
+  EXPECT_EQ(CountKept(first, 10), 0);
+  EXPECT_EQ(CountKept(first, 13), 0);
   EXPECT_EQ(ReadBack(processor.SaveToMemory(0)).runs.at(0).text, "Hi");
 }
 
@@ -228,12 +245,12 @@ TEST_P(TextRebuild_Cases, Behave) {
   for (const RunSeen& r : host.runs) texts.push_back(r.text);
   EXPECT_EQ(texts, c.runs);
   if (error >= 0) return;
-  const int rawTexts = CountTags(processor.Model().Children(), "unknown", 11) +
-                       CountTags(processor.Model().Children(), "unknown", 33);
+  const int rawTexts = CountKept(processor.Model().Children(), 11) +
+                       CountKept(processor.Model().Children(), 33);
   EXPECT_EQ(rawTexts, c.raw ? 1 : 0);
   if (c.raw) {
     // The raw text keeps its font definition too.
-    EXPECT_EQ(CountTags(processor.Model().Children(), "unknown", 48), 1);
+    EXPECT_EQ(CountKept(processor.Model().Children(), 48), 1);
     const Bytes saved = processor.SaveToMemory(0);
     EXPECT_EQ(saved, movie);
   }
@@ -337,7 +354,7 @@ TEST(TextRebuild_Edit, DamagedFieldStaysRaw) {
   Host host;
   ASSERT_EQ(Load(processor, host, movie), -1);
   EXPECT_TRUE(host.edits.empty());
-  EXPECT_EQ(CountTags(processor.Model().Children(), "unknown", 37), 1);
+  EXPECT_EQ(CountKept(processor.Model().Children(), 37), 1);
 }
 
 // A text left as it was still draws with the movie's own font: when another text using
