@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "movie/ByteReader.h"
+#include "swf/BmpDecoder.h"
 #include "swf/Errors.h"
 #include "swf/GifDecoder.h"
 
@@ -405,6 +406,117 @@ bool DecompressPng(std::span<const uint8_t> file, TagImage& tag, const ImageLimi
   return true;
 }
 
+// --- BMP ---
+
+struct ColorKey {
+  bool given = false;
+  uint8_t red = 0, green = 0, blue = 0;
+  uint8_t alpha = 255;  // of every pixel that is not the key's colour
+
+  ColorKey(int32_t key, int32_t alphaArgument) {
+    if (key < 0) return;
+    given = true;
+    red = static_cast<uint8_t>(key);
+    green = static_cast<uint8_t>(key >> 8);
+    blue = static_cast<uint8_t>(key >> 16);
+    alpha = static_cast<uint8_t>(alphaArgument);
+  }
+  bool Matches(uint8_t r, uint8_t g, uint8_t b) const {
+    return r == red && g == green && b == blue;
+  }
+};
+
+void PremultiplyPixels(uint8_t* pixels, size_t count) {
+  for (uint8_t* p = pixels; count--; p += TagImage::kPixelBytes) {
+    if (p[0] == 255) continue;
+    p[1] = Premultiplied(p[1], p[0]);
+    p[2] = Premultiplied(p[2], p[0]);
+    p[3] = Premultiplied(p[3], p[0]);
+  }
+}
+
+// Softens the key's edges: every pixel that is not transparent takes the mean alpha of its
+// 3 x 3 neighbourhood within the picture, as keyed. Transparent pixels stay so, and a
+// region of one alpha keeps it.
+bool SoftenAlpha(uint8_t* pixels, size_t width, size_t height) {
+  std::vector<uint8_t> keyed;
+  try {
+    keyed.resize(width * height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (size_t i = 0; i < keyed.size(); ++i) keyed[i] = pixels[i * TagImage::kPixelBytes];
+  for (size_t y = 0; y < height; ++y) {
+    const size_t top = y ? y - 1 : 0, bottom = std::min(y + 1, height - 1);
+    for (size_t x = 0; x < width; ++x) {
+      if (!keyed[y * width + x]) continue;
+      const size_t left = x ? x - 1 : 0, right = std::min(x + 1, width - 1);
+      unsigned sum = 0, count = 0;
+      for (size_t ny = top; ny <= bottom; ++ny) {
+        for (size_t nx = left; nx <= right; ++nx, ++count) sum += keyed[ny * width + nx];
+      }
+      pixels[(y * width + x) * TagImage::kPixelBytes] = static_cast<uint8_t>(sum / count);
+    }
+  }
+  return true;
+}
+
+ImageLoad BmpTrueColor(const BmpImage& bmp, TagImage& tag, ImageRecord& record,
+                       const ColorKey& key) {
+  const size_t count = size_t(bmp.width) * size_t(bmp.height);
+  auto* data = TryAllocate(tag, count * TagImage::kPixelBytes, "bitmap data");
+  if (!data) return Failure("out of memory");
+  const uint8_t* in = bmp.pixels.data();
+  uint8_t* out = data;
+  for (size_t i = 0; i < count; ++i, in += 3, out += TagImage::kPixelBytes) {
+    if (key.given && key.Matches(in[0], in[1], in[2])) {
+      out[0] = out[1] = out[2] = out[3] = 0;
+      continue;
+    }
+    out[0] = key.alpha;
+    out[1] = in[0], out[2] = in[1], out[3] = in[2];
+  }
+  if (key.given) {
+    if (!SoftenAlpha(data, size_t(bmp.width), size_t(bmp.height))) {
+      tag.FreeBlock(data);
+      return Failure("out of memory");
+    }
+    PremultiplyPixels(data, count);
+  }
+  record = {static_cast<uint8_t>(key.given), bmp.width, bmp.height, data};
+  return {TagImage::kFormatRgb32, {}};
+}
+
+ImageLoad BmpColorMapped(const BmpImage& bmp, TagImage& tag, ImageRecord& record,
+                         const ColorKey& key) {
+  const size_t width = size_t(bmp.width), height = size_t(bmp.height);
+  const size_t pitch = (width + 3) / 4 * 4;
+  const size_t entrySize = key.given ? 4 : 3;
+  const size_t tableSize = kTableColors * entrySize;
+  auto* data = TryAllocate(tag, tableSize + pitch * height, "bitmap data");
+  if (!data) return Failure("out of memory");
+  std::memset(data, 0, tableSize);
+  for (size_t i = 0; i < bmp.colors.size() && i < size_t{kTableColors}; ++i) {
+    uint8_t* e = data + i * entrySize;
+    const uint32_t c = bmp.colors[i];
+    const uint8_t r = static_cast<uint8_t>(c >> 16), g = static_cast<uint8_t>(c >> 8),
+                  b = static_cast<uint8_t>(c);
+    if (!key.given) {
+      e[0] = r, e[1] = g, e[2] = b;
+    } else if (!key.Matches(r, g, b)) {
+      e[0] = Premultiplied(r, key.alpha), e[1] = Premultiplied(g, key.alpha);
+      e[2] = Premultiplied(b, key.alpha), e[3] = key.alpha;
+    }
+  }
+  for (size_t y = 0; y < height; ++y) {
+    uint8_t* row = data + tableSize + y * pitch;
+    std::memcpy(row, bmp.pixels.data() + y * width, width);
+    std::memset(row + width, 0, pitch - width);
+  }
+  record = {static_cast<uint8_t>(key.given), bmp.width, bmp.height, data};
+  return {TagImage::kFormatColorMapped, {}};
+}
+
 }  // namespace
 
 int ImageKindFromName(const char* path) {
@@ -540,6 +652,35 @@ ImageLoad LoadGifData(std::span<const uint8_t> file, TagImage& tag, ImageRecord&
   return {TagImage::kFormatRgb32, {}};
 }
 
+ImageLoad LoadBmpData(std::span<const uint8_t> file, TagImage& tag, ImageRecord& record,
+                      int32_t colorKey, int32_t alpha, const ImageLimits& limits) {
+  BmpLimits bmpLimits;
+  bmpLimits.maxPixels = limits.maxPixels;
+  auto decoded = DecodeBmp(file, bmpLimits);
+  if (auto* problem = std::get_if<std::string>(&decoded)) return Failure(*problem);
+  const BmpImage& bmp = std::get<BmpImage>(decoded);
+  const ColorKey key(colorKey, alpha);
+  return bmp.Indexed() ? BmpColorMapped(bmp, tag, record, key)
+                       : BmpTrueColor(bmp, tag, record, key);
+}
+
+void ApplyColourKey(int32_t colorKey, ImageRecord& record, int32_t alpha) {
+  const ColorKey key(colorKey, alpha);
+  if (!key.given || !record.data) return;
+  const size_t count = size_t(record.width) * size_t(record.height);
+  uint8_t* p = record.data;
+  for (size_t i = 0; i < count; ++i, p += TagImage::kPixelBytes) {
+    if (key.Matches(p[1], p[2], p[3])) {
+      p[0] = 0;
+      record.hasAlpha = 1;
+    } else if (key.alpha != 255) {
+      p[0] = key.alpha;
+      record.hasAlpha = 1;
+    }
+  }
+  PremultiplyPixels(record.data, count);
+}
+
 ImageLoad LoadJpegFile(const char* path, TagImage& tag, ImageRecord& record,
                        const ImageLimits& limits) {
   return FromFile(path, limits, [&](std::span<const uint8_t> bytes) {
@@ -565,6 +706,13 @@ ImageLoad LoadGifFile(const char* path, TagImage& tag, ImageRecord& record, bool
                       const ImageLimits& limits) {
   return FromFile(path, limits, [&](std::span<const uint8_t> bytes) {
     return LoadGifData(bytes, tag, record, keepColorMap, limits);
+  });
+}
+
+ImageLoad LoadBmpFile(const char* path, TagImage& tag, ImageRecord& record, int32_t colorKey,
+                      int32_t alpha, const ImageLimits& limits) {
+  return FromFile(path, limits, [&](std::span<const uint8_t> bytes) {
+    return LoadBmpData(bytes, tag, record, colorKey, alpha, limits);
   });
 }
 

@@ -1,5 +1,5 @@
 // Image files turned into bitmap data for a TagImage: JPEG (stored as it is, or decoded),
-// PNG and GIF. Every loader reads its whole input through a bounded reader, refuses what a
+// PNG and GIF, and BMP for the banner. Every loader reads its whole input through a bounded reader, refuses what a
 // bitmap tag cannot hold or what would exceed the limits below, and on failure allocates
 // nothing and says why.
 #pragma once
@@ -50,6 +50,13 @@ ImageLoad LoadPngFile(const char* path, TagImage& tag, ImageRecord& record,
 // else 32-bit pixels (kFormatRgb32).
 ImageLoad LoadGifFile(const char* path, TagImage& tag, ImageRecord& record, bool keepColorMap,
                       const ImageLimits& limits = {});
+// A BMP file: kFormatRgb32 for more than 8 bits per pixel, else kFormatColorMapped. With a
+// colour key (a Windows colour 0x00BBGGRR, red in the low byte; negative: none) pixels of
+// that colour become transparent and all others take the low byte of `alpha`, and
+// `hasAlpha` is set; 32-bit pixels then have their alpha softened at the key's edges
+// (each pixel not of the key's colour takes the mean alpha of its 3 x 3 neighbourhood).
+ImageLoad LoadBmpFile(const char* path, TagImage& tag, ImageRecord& record, int32_t colorKey,
+                      int32_t alpha, const ImageLimits& limits = {});
 
 // The same from bytes in memory.
 ImageLoad LoadJpegData(std::span<const uint8_t> file, TagImage& tag, ImageRecord& record,
@@ -60,5 +67,12 @@ ImageLoad LoadPngData(std::span<const uint8_t> file, TagImage& tag, ImageRecord&
                       const ImageLimits& limits = {});
 ImageLoad LoadGifData(std::span<const uint8_t> file, TagImage& tag, ImageRecord& record,
                       bool keepColorMap, const ImageLimits& limits = {});
+ImageLoad LoadBmpData(std::span<const uint8_t> file, TagImage& tag, ImageRecord& record,
+                      int32_t colorKey, int32_t alpha, const ImageLimits& limits = {});
+
+// On decoded 32-bit pixels: those whose colour is the key (0x00BBGGRR) become transparent,
+// all others take the low byte of `alpha` when it is below 255; `hasAlpha` is set when
+// either happens, and the colours are premultiplied. A negative key changes nothing.
+void ApplyColourKey(int32_t colorKey, ImageRecord& record, int32_t alpha);
 
 }  // namespace swf
