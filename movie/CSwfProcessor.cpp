@@ -324,15 +324,17 @@ int CSwfProcessor::Walk(int mode) {
   firstTagPos_ = reader_.Position();
 
   if (exportTable) ScanExportTable();
-  // FIXME: banner insertion and the image replacement pass come with their own work; until
-  // then both modes run the substitution walk.
-  (void)mode;
+  movie::ByteReader tags = reader_;
+  tags.Seek(firstTagPos_);
+  if (!bannerSettings.path.empty()) AddBanner(tags);
+  if (mode == kModeReplaceImages) {
+    KeepTimelineAsRead(model_.get(), static_cast<uint16_t>(frameCount), ReplaceImagesPass(tags));
+    return 1;
+  }
   fontSlots_.clear();
   movieFonts_.clear();
   keptFonts_.assign(2 * 0x10000, false);
   if (HookBeforeSubText) ScanFontDefinitions();
-  movie::ByteReader tags = reader_;
-  tags.Seek(firstTagPos_);
   KeepTimelineAsRead(model_.get(), static_cast<uint16_t>(frameCount),
                      ProcessTags(tags, model_.get()));
   RestoreFontsOfRawTexts();

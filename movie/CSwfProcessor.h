@@ -288,6 +288,12 @@ class CSwfProcessor {
   // file the host names, scaled to the old bitmap's size unless told not to; kept raw (with a
   // warning naming the file and the reason) when the file cannot be used.
   TagResult ProcessBitmap(swf::TagBase* parent, TagRecord& tag);
+  // The replacement walk: only bitmap tags are offered (to the image slot); every run of
+  // other records is kept as it was in one chunk, its ShowFrames counted.
+  TimelineRead ReplaceImagesPass(movie::ByteReader& tags);
+  // Lays the banner over the movie whose records `tags` reads, after a leading
+  // FileAttributes record (which `tags` then moves past); error 5 when its file is unusable.
+  void AddBanner(movie::ByteReader& tags);
   // Keeps the record verbatim under `parent`: in a run of records (KeepInRun) unless it is one
   // the walk looks up again as a tag of its own (fonts, imports and exports, JPEG tables).
   TagResult KeepRaw(swf::TagBase* parent, const TagRecord& tag);

@@ -82,6 +82,9 @@ void TagChunk::Shrink() {
 int TagChunk::Save(Data& data) {
   if (size_ <= 0 || !data_) return 1;
   data.AppendBytes(data_, static_cast<size_t>(size_));
+  if (Parent()) {
+    for (uint32_t i = 0; i < frames_; ++i) Parent()->AddFrame();
+  }
   return 0;
 }
 

@@ -64,12 +64,17 @@ class TagChunk : public TagBase {
   // run costs constant time per record; Shrink gives the spare room back.
   void Append(std::span<const uint8_t> records);
   void Shrink();
+  // The records held include `count` ShowFrames more, which the save counts as frames of
+  // the parent's timeline.
+  void AddFrames(uint32_t count) { frames_ += count; }
+  uint32_t Frames() const { return frames_; }
   int Save(Data& data) override;
 
   int32_t Size() const { return size_; }
   const uint8_t* Bytes() const { return data_; }
 
  private:
+  uint32_t frames_ = 0;
   int32_t size_ = 0;
   size_t capacity_ = 0;
   uint8_t* data_ = nullptr;
