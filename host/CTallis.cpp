@@ -5,6 +5,7 @@
 
 #include "host/AnsiConversion.h"
 #include "host/Hooks.h"
+#include "host/ImageReplacement.h"
 #include "movie/CSwfProcessor.h"
 #include "platform/ComPtr.h"
 #include "platform/EnumSnapshot.h"
@@ -345,16 +346,55 @@ STDMETHODIMP CTallis::SetSoundStream(BSTR mp3, LONG lStartFrame, LONG bAll) {
   }
 }
 
+CSwfProcessor& CTallis::NewMovie() {
+  movie_.reset();
+  movie_ = std::make_unique<CSwfProcessor>();
+  CSwfProcessor& p = *movie_;
+  p.bannerSettings.path = bannerPath_;
+  p.bannerSettings.scale = bannerScale_;
+  p.bannerSettings.mask = bannerMask_;
+  p.bannerSettings.alpha = bannerAlpha_;
+  p.exportTable = exportTable_;
+  p.maxMovieSize = static_cast<uint32_t>(maxMovieSize_);
+  return p;
+}
+
 STDMETHODIMP CTallis::ReplaceImage(BSTR movie, LONG id, BSTR image, LONG noscale) {
-  // FIXME: replacing bitmaps by id needs the image replacement pass, which comes later.
-  (void)movie, (void)id, (void)image, (void)noscale;
-  return E_NOTIMPL;
+  if (FAILED(Busy())) return DISP_E_EXCEPTION;
+  try {
+    CSwfProcessor& p = NewMovie();
+    const CString path = WideToAnsi(movie);
+    ImageReplacement request;
+    request.image = WideToAnsi(image);
+    request.id = static_cast<uint16_t>(id);
+    request.noscale = noscale;
+    p.HookImage = ReplaceOneImageHook;
+    p.hookContext = &request;
+    p.LoadMovie(path, CSwfProcessor::kModeReplaceImages);
+    p.hookContext = nullptr;
+    return S_OK;
+  } catch (...) {
+    if (movie_) movie_->hookContext = nullptr;
+    return ReportCurrentException();
+  }
 }
 
 STDMETHODIMP CTallis::ReplaceImage2(BSTR movie, BSTR inputfile, LONG noscale) {
-  // FIXME: as ReplaceImage.
-  (void)movie, (void)inputfile, (void)noscale;
-  return E_NOTIMPL;
+  if (FAILED(Busy())) return DISP_E_EXCEPTION;
+  try {
+    CSwfProcessor& p = NewMovie();
+    const CString path = WideToAnsi(movie);
+    ImageList list = ReadImageList(WideToAnsi(inputfile));
+    list.noscale = noscale;
+    p.HookImage = ReplaceListedImagesHook;
+    p.hookContext = &list;
+    p.LoadMovie(path, CSwfProcessor::kModeReplaceImages);
+    p.hookContext = nullptr;
+    return S_OK;
+  } catch (...) {
+    if (movie_) movie_->hookContext = nullptr;
+    return ReportCurrentException();
+  }
 }
 
 STDMETHODIMP CTallis::get__x(LONG* pVal) { return Read(movie_ ? movie_->xmin : -1, pVal); }

@@ -104,6 +104,8 @@ class CTallis final : public ITallis, public ISupportErrorInfo, public IConnecti
   HRESULT Busy() const;
   // The processor's `compress` for a save asked with or without compression.
   int SaveMode(bool compress) const;
+  // Replaces the current movie by a new processor with the object's settings.
+  CSwfProcessor& NewMovie();
 
   ULONG refs_ = 1;
   std::unique_ptr<EventsPoint> point_;
