@@ -182,15 +182,6 @@ void PrintEvent(const EventRecord& record) {
   std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-// The banner mask as given: a number such as 0xBBGGRR or -1.
-std::optional<LONG> ParseMask(const std::string& text) {
-  errno = 0;
-  char* end = nullptr;
-  const long long mask = std::strtoll(text.c_str(), &end, 0);
-  if (errno || end == text.c_str() || *end || mask < INT32_MIN || mask > UINT32_MAX) return {};
-  return static_cast<LONG>(static_cast<uint32_t>(mask));
-}
-
 // One component with the command's settings and a sink connected to its events, used on
 // one thread for any number of movies.
 class Session {
@@ -203,20 +194,20 @@ class Session {
   }
 
   // Returns a message when the component cannot be made or connected.
-  std::optional<std::string> Open(const EventCommandOptions& o, std::optional<LONG> mask,
+  std::optional<std::string> Open(const EventCommandOptions& o, std::optional<int32_t> mask,
                                   ComPtr<IDispatch> sink) {
     if (FAILED(CreateTallis(tallis_.Put()))) return "cannot create the component";
     tallis_->put_GetExportTable(o.exportTable ? VARIANT_TRUE : VARIANT_FALSE);
     tallis_->put_Lzma(o.lzma ? VARIANT_TRUE : VARIANT_FALSE);
     tallis_->put_MaxMovieSize(static_cast<LONG>(MaxMovieSizeBytes(o.maxSizeMib)));
-    if (o.banner) {
-      const BStr banner = ToBstr(*o.banner);
+    if (o.banner.path) {
+      const BStr banner = ToBstr(*o.banner.path);
       if (!banner.Get()) return "--banner: " + std::string(kNotUtf8);
       if (FAILED(tallis_->put_Banner(banner.Get()))) return "out of memory";
     }
-    if (o.bannerScale) tallis_->put_BannerScale(*o.bannerScale);
+    if (o.banner.scale) tallis_->put_BannerScale(*o.banner.scale);
     if (mask) tallis_->put_BannerMask(*mask);
-    if (o.bannerAlpha) tallis_->put_BannerAlpha(*o.bannerAlpha);
+    if (o.banner.alpha) tallis_->put_BannerAlpha(*o.banner.alpha);
 
     ComPtr<IConnectionPointContainer> container;
     ComPtr<IConnectionPoint> point;
@@ -284,22 +275,10 @@ class Session {
   DWORD cookie_ = 0;
 };
 
-// Reports a --banner-mask that is not a number; true when the mask is usable.
-bool CheckMask(const EventCommandOptions& o, std::optional<LONG>& mask) {
-  if (!o.bannerMask) return true;
-  mask = ParseMask(*o.bannerMask);
-  if (!mask) Report({"--banner-mask", "expected a number such as 0xBBGGRR or -1"});
-  return mask.has_value();
-}
-
-void AddBannerOptions(CLI::App* command, EventCommandOptions& o) {
+void AddExportAndBannerOptions(CLI::App* command, EventCommandOptions& o) {
   command->add_flag("--export-table", o.exportTable,
                     "Read the movie's export table first, so sounds show their exported names");
-  command->add_option("--banner", o.banner, "Image (BMP or JPEG) laid over the first frame");
-  command->add_option("--banner-scale", o.bannerScale, "Scale of the banner image");
-  command->add_option("--banner-mask", o.bannerMask,
-                      "Colour of the banner shown transparent, 0xBBGGRR (-1: none)");
-  command->add_option("--banner-alpha", o.bannerAlpha, "Opacity of the banner, 0 to 255");
+  AddBannerOptions(command, o.banner);
 }
 
 }  // namespace
@@ -309,7 +288,7 @@ CLI::App* AddListCommand(CLI::App& app, EventCommandOptions& options) {
       "list", "Load a movie and print each substitution event as one JSON object");
   list->add_option("MOVIE", options.movie, "Movie file (FWS, CWS or ZWS; -: standard input)")
       ->required();
-  AddBannerOptions(list, options);
+  AddExportAndBannerOptions(list, options);
   AddMaxSizeOption(list, options.maxSizeMib);
   return list;
 }
@@ -323,7 +302,7 @@ CLI::App* AddApplyCommand(CLI::App& app, EventCommandOptions& options) {
                    "file (JSON); with --out-dir, any number of movies then RULES")
       ->expected(2, CLI::detail::expected_max_vector_size)
       ->required();
-  AddBannerOptions(apply, options);
+  AddExportAndBannerOptions(apply, options);
   apply->add_option("-o,--output", options.output, "Movie to write (-: standard output)");
   AddCompressionOptions(apply, options.noCompress, options.lzma);
   AddMaxSizeOption(apply, options.maxSizeMib);
@@ -355,8 +334,8 @@ void CheckApplyUsage(EventCommandOptions& options) {
 }
 
 int RunList(const EventCommandOptions& options) {
-  std::optional<LONG> mask;
-  if (!CheckMask(options, mask)) return 1;
+  std::optional<int32_t> mask;
+  if (!CheckBannerMask(options.banner, mask)) return 1;
   // Texts are offered run by run only after their tag's question was answered yes; nothing
   // is saved, so rebuilding them changes nothing on disk.
   SubstitutionRules showTexts;
@@ -381,8 +360,8 @@ int RunApply(const EventCommandOptions& options) {
   if (const std::string problem = ReadRules(options.rules, rules); !problem.empty()) {
     return Report({options.rules, problem});
   }
-  std::optional<LONG> mask;
-  if (!CheckMask(options, mask)) return 1;
+  std::optional<int32_t> mask;
+  if (!CheckBannerMask(options.banner, mask)) return 1;
   const bool compress = !options.noCompress;
 
   // Every worker shares the rules, which are only read from here on.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Batch.h"
+#include "cli/MovieOptions.h"
 
 struct EventCommandOptions {
   std::string movie;
@@ -21,10 +22,7 @@ struct EventCommandOptions {
   bool noCompress = false;
   bool lzma = false;
   std::optional<uint32_t> maxSizeMib;
-  std::optional<std::string> banner;
-  std::optional<double> bannerScale;
-  std::optional<std::string> bannerMask;
-  std::optional<int> bannerAlpha;
+  BannerOptions banner;
 };
 
 CLI::App* AddListCommand(CLI::App& app, EventCommandOptions& options);

@@ -1,6 +1,10 @@
 #include "cli/MovieOptions.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "cli/Batch.h"
 
 #include "movie/CSwfProcessor.h"
 #include "swf/Errors.h"
@@ -35,4 +39,39 @@ uint32_t MaxMovieSizeBytes(const std::optional<uint32_t>& mib) {
 std::string ShortFileMessage() {
   return swf::DescribeError(swf::ErrorMessage(swf::kErrBadSize),
                             "the file is shorter than its declared length");
+}
+
+void AddBannerOptions(CLI::App* command, BannerOptions& options) {
+  command->add_option("--banner", options.path,
+                      "Picture (BMP or JPEG) laid over the movie from its first frame, at the "
+                      "top-left corner of the stage, above the movie's content");
+  command->add_option("--banner-scale", options.scale,
+                      "Scale of the banner (default 1: one picture pixel to one stage pixel)");
+  command->add_option("--banner-mask", options.mask,
+                      "Colour of the banner shown transparent, 0xBBGGRR (default -1: none)");
+  command->add_option("--banner-alpha", options.alpha,
+                      "Opacity of the banner's other pixels, 0 to 255 (default 255); only with "
+                      "--banner-mask");
+}
+
+bool CheckBannerMask(const BannerOptions& options, std::optional<int32_t>& mask) {
+  if (!options.mask) return true;
+  const std::string& text = *options.mask;
+  errno = 0;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 0);
+  if (errno || end == text.c_str() || *end || value < INT32_MIN || value > UINT32_MAX) {
+    Report({"--banner-mask", "expected a number such as 0xBBGGRR or -1"});
+    return false;
+  }
+  mask = static_cast<int32_t>(static_cast<uint32_t>(value));
+  return true;
+}
+
+void SetBanner(CSwfProcessor& processor, const BannerOptions& options,
+               std::optional<int32_t> mask) {
+  if (options.path) processor.bannerSettings.path = options.path->c_str();
+  if (options.scale) processor.bannerSettings.scale = *options.scale;
+  if (mask) processor.bannerSettings.mask = *mask;
+  if (options.alpha) processor.bannerSettings.alpha = *options.alpha;
 }

@@ -13,36 +13,15 @@
 
 #include "cli/Batch.h"
 #include "cli/EventCommands.h"
+#include "cli/MovieCopy.h"
 #include "cli/MovieOptions.h"
+#include "cli/ReplaceCommands.h"
 #include "cli/StandardStreams.h"
 #include "movie/CSwfProcessor.h"
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 
 namespace {
-
-// Options every command that reads a movie shares.
-struct ReadOptions {
-  std::optional<uint32_t> maxSizeMib;
-  uint32_t MaxMovieSize() const { return MaxMovieSizeBytes(maxSizeMib); }
-};
-
-// Loads `path` ("-": standard input); a file shorter than its declared length is reported as
-// a bad size.
-MovieResult Load(CSwfProcessor& processor, const std::string& path, const ReadOptions& options) {
-  processor.maxMovieSize = options.MaxMovieSize();
-  try {
-    const int walked = IsStandardStream(path)
-                           ? processor.LoadMovieFromFile(stdin, CSwfProcessor::kModeWalk)
-                           : processor.LoadMovie(path.c_str(), CSwfProcessor::kModeWalk);
-    if (walked == 0) {
-      return MovieFailure{ShownInput(path), ShortFileMessage()};
-    }
-  } catch (const swf::Error& e) {
-    return MovieFailure{ShownInput(path), swf::DescribeError(e.what(), e.Detail())};
-  }
-  return {};
-}
 
 const char* Signature(swf::Compression compression) {
   switch (compression) {
@@ -54,7 +33,9 @@ const char* Signature(swf::Compression compression) {
 
 int Info(const std::string& path, const ReadOptions& options) {
   CSwfProcessor processor;
-  if (const auto failure = Load(processor, path, options)) return Report(*failure);
+  if (const auto failure = Load(processor, path, options, CSwfProcessor::kModeWalk)) {
+    return Report(*failure);
+  }
   nlohmann::ordered_json j;
   j["signature"] = Signature(processor.compression);
   j["version"] = processor.version;
@@ -67,26 +48,6 @@ int Info(const std::string& path, const ReadOptions& options) {
   j["ymax"] = processor.ymax;
   std::cout << j.dump() << '\n';
   return 0;
-}
-
-MovieResult Copy(const std::string& in, const std::string& out, int compress,
-                 const ReadOptions& options) {
-  CSwfProcessor processor;
-  if (auto failure = Load(processor, in, options)) return failure;
-  try {
-    if (IsStandardStream(out)) {
-      if (!WriteStandardOutput(processor.SaveToMemory(compress))) {
-        return MovieFailure{ShownOutput(out),
-                            swf::DescribeError(swf::ErrorMessage(swf::kErrOpenWrite),
-                                               std::strerror(errno))};
-      }
-    } else {
-      processor.SaveToFile(out.c_str(), compress);
-    }
-  } catch (const swf::Error& e) {
-    return MovieFailure{ShownOutput(out), swf::DescribeError(e.what(), e.Detail())};
-  }
-  return {};
 }
 
 void CheckCopyUsage(const BatchOptions& batch, const std::vector<std::string>& files) {
@@ -122,6 +83,7 @@ int main(int argc, char** argv) {
   bool lzma = false;
   BatchOptions copyBatch;
   ReadOptions copyOptions;
+  BannerOptions copyBanner;
   auto* copy = app.add_subcommand("copy", "Load a movie and save it again");
   copy->add_option("FILES", copyFiles,
                    "IN OUT (-: standard input or output); with --out-dir, the movies to read")
@@ -129,16 +91,23 @@ int main(int argc, char** argv) {
   AddCompressionOptions(copy, noCompress, lzma);
   AddMaxSizeOption(copy, copyOptions.maxSizeMib);
   AddBatchOptions(copy, copyBatch);
+  AddBannerOptions(copy, copyBanner);
 
   EventCommandOptions listOptions;
   EventCommandOptions applyOptions;
   auto* list = AddListCommand(app, listOptions);
   auto* apply = AddApplyCommand(app, applyOptions);
+  ReplaceCommandOptions replaceOneOptions;
+  ReplaceCommandOptions replaceListedOptions;
+  auto* replaceOne = AddReplaceImageCommand(app, replaceOneOptions);
+  auto* replaceListed = AddReplaceImagesCommand(app, replaceListedOptions);
 
   try {
     app.parse(argc, argv);
     if (*copy) CheckCopyUsage(copyBatch, copyFiles);
     if (*apply) CheckApplyUsage(applyOptions);
+    if (*replaceOne) CheckReplaceImageUsage(replaceOneOptions);
+    if (*replaceListed) CheckReplaceImagesUsage(replaceListedOptions);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
@@ -150,6 +119,9 @@ int main(int argc, char** argv) {
   if (*copy && !copyBatch.Enabled()) single = ShownInput(copyFiles[0]);
   if (*list) single = ShownInput(listOptions.movie);
   if (*apply && !applyOptions.batch.Enabled()) single = ShownInput(applyOptions.movie);
+  for (const auto* o : {&replaceOneOptions, &replaceListedOptions}) {
+    if (!o->movies.empty() && !o->batch.Enabled()) single = ShownInput(o->movies.front());
+  }
   std::optional<swf::DiagnosticScope> diagnostics;
   if (!single.empty()) {
     diagnostics.emplace([&single](std::string_view line) {
@@ -161,19 +133,27 @@ int main(int argc, char** argv) {
   try {
     if (*info) return Info(infoPath, infoOptions);
     const int compress = SaveMode(noCompress, lzma);
+    std::optional<int32_t> mask;
+    if (*copy && !CheckBannerMask(copyBanner, mask)) return 1;
+    const ProcessorSetup banner = [&copyBanner, mask](CSwfProcessor& processor) {
+      SetBanner(processor, copyBanner, mask);
+    };
     if (*copy && copyBatch.Enabled()) {
-      return RunBatch(copyBatch, copyFiles, [compress, &copyOptions] {
-        return [compress, &copyOptions](const std::string& in, const std::string& out) {
-          return Copy(in, out, compress, copyOptions);
+      return RunBatch(copyBatch, copyFiles, [compress, &copyOptions, &banner] {
+        return [compress, &copyOptions, &banner](const std::string& in, const std::string& out) {
+          return Copy(in, out, compress, copyOptions, CSwfProcessor::kModeWalk, banner);
         };
       });
     }
     if (*copy) {
-      const auto failure = Copy(copyFiles[0], copyFiles[1], compress, copyOptions);
+      const auto failure =
+          Copy(copyFiles[0], copyFiles[1], compress, copyOptions, CSwfProcessor::kModeWalk, banner);
       return failure ? Report(*failure) : 0;
     }
     if (*list) return RunList(listOptions);
     if (*apply) return RunApply(applyOptions);
+    if (*replaceOne) return RunReplaceImage(replaceOneOptions);
+    if (*replaceListed) return RunReplaceImages(replaceListedOptions);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tallis: %s\n", e.what());
     return 1;
