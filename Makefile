@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= fuzz_movie fuzz_doaction fuzz_gif fuzz_images fuzz_lzma
+FUZZ_TARGETS ?= fuzz_movie fuzz_doaction fuzz_gif fuzz_images fuzz_bmp fuzz_lzma
 CORPUS ?= ../shared/corpus
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -65,7 +65,7 @@ fuzz: deps
 	  mkdir -p fuzz/corpus-$$t; \
 	  seeds=""; [ $$t = fuzz_movie ] && [ -d "$(CORPUS)" ] && seeds="$(CORPUS)"; \
 	  case $$t in fuzz_gif) seeds=tests/data/gif;; \
-	    fuzz_images) seeds="tests/data/gif tests/data/images";; esac; \
+	    fuzz_images|fuzz_bmp) seeds="tests/data/gif tests/data/images";; esac; \
 	  [ $$t = fuzz_lzma ] && [ -d "$(CORPUS)/format" ] && seeds="$(CORPUS)/format"; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/fuzz/$$t fuzz/corpus-$$t $$seeds -max_total_time=$(FUZZ_SECONDS) \

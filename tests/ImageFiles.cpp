@@ -190,6 +190,41 @@ Bytes MakeGif(int width, int height, const Bytes& indices, const Bytes& colorMap
   return out;
 }
 
+Bytes MakeBmp(const BmpLayout& l) {
+  auto le = [](Bytes& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  Bytes info;
+  if (l.core) {
+    le(info, 12, 4);
+    le(info, static_cast<uint32_t>(l.width), 2);
+    le(info, static_cast<uint32_t>(l.height), 2);
+    le(info, 1, 2);  // planes
+    le(info, l.bits, 2);
+  } else {
+    le(info, 40, 4);
+    le(info, static_cast<uint32_t>(l.width), 4);
+    le(info, static_cast<uint32_t>(l.height), 4);
+    le(info, 1, 2);  // planes
+    le(info, l.bits, 2);
+    le(info, l.compression, 4);
+    le(info, static_cast<uint32_t>(l.rows.size()), 4);
+    le(info, 2835, 4);  // 72 dpi, both ways
+    le(info, 2835, 4);
+    le(info, l.colorsUsed, 4);
+    le(info, 0, 4);  // important colours
+  }
+  const size_t offset = l.pixelOffset >= 0 ? size_t(l.pixelOffset) : 14 + info.size() + l.extra.size();
+  Bytes out = {'B', 'M'};
+  le(out, static_cast<uint32_t>(14 + info.size() + l.extra.size() + l.rows.size()), 4);
+  le(out, 0, 4);  // reserved
+  le(out, static_cast<uint32_t>(offset), 4);
+  out.insert(out.end(), info.begin(), info.end());
+  out.insert(out.end(), l.extra.begin(), l.extra.end());
+  out.insert(out.end(), l.rows.begin(), l.rows.end());
+  return out;
+}
+
 Bytes Inflate(const uint8_t* data, size_t size, size_t expected) {
   Bytes out(expected + 1);
   uLongf produced = out.size();

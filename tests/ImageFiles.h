@@ -34,6 +34,22 @@ std::optional<std::pair<int, int>> JpegSize(const Bytes& jpeg);
 Bytes MakeGif(int width, int height, const Bytes& indices, const Bytes& colorMap,
               std::optional<int> transparent = {});
 
+// A BMP file laid out by hand: the file header, a 40-byte information header (or the
+// 12-byte OS/2 one when `core`), `extra` (masks, colour table) and `rows` as given. The
+// pixels start right after `extra` unless `pixelOffset` says otherwise.
+struct BmpLayout {
+  int32_t width = 1;
+  int32_t height = 1;
+  uint16_t bits = 24;
+  uint32_t compression = 0;
+  uint32_t colorsUsed = 0;
+  bool core = false;
+  Bytes extra{};
+  Bytes rows{};
+  int64_t pixelOffset = -1;
+};
+Bytes MakeBmp(const BmpLayout& layout);
+
 // zlib inflate; empty on failure.
 Bytes Inflate(const uint8_t* data, size_t size, size_t expected);
 

@@ -153,6 +153,128 @@ TEST(ImageImport_gif, transparent_index_beyond_the_map_is_ignored) {
   EXPECT_EQ(record.hasAlpha, 0);
 }
 
+// 24-bit BMP rows, bottom row first, of 0x00RRGGBB pixels given top row first.
+Bytes BmpRows(int width, int height, const std::vector<uint32_t>& top) {
+  Bytes rows;
+  for (int y = height - 1; y >= 0; --y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = top[size_t(y * width + x)];
+      rows.insert(rows.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+    }
+    while (rows.size() % 4) rows.push_back(0);
+  }
+  return rows;
+}
+
+// A Windows colour value, red in the low byte.
+constexpr int32_t kGreenKey = 0x00FF00;
+constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
+
+TEST(ImageImport_bmp, true_colour_pixels_take_the_key_and_alpha) {
+  // 3 x 3 red with a green centre. Keyed pixels become all zero; every other one takes the
+  // mean alpha of its neighbourhood within the picture, then is premultiplied.
+  const std::vector<uint32_t> picture = {kRed, kRed, kRed, kRed, kGreen, kRed, kRed, kRed, kRed};
+  const Bytes bmp = testing_support::MakeBmp({.width = 3, .height = 3, .rows = BmpRows(3, 3, picture)});
+  const uint32_t corner = 0xBFBF0000;  // (3 x 255) / 4
+  const uint32_t side = 0xD4D40000;    // (5 x 255) / 6
+  const struct {
+    const char* name;
+    int32_t key;
+    int32_t alpha;
+    bool hasAlpha;
+    std::vector<uint32_t> pixels;
+  } cases[] = {
+      {"no key: opaque, whatever the alpha", -1, 100, false,
+       {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFFFF0000,
+        0xFFFF0000, 0xFFFF0000}},
+      {"key", kGreenKey, 255, true, {corner, side, corner, side, 0, side, corner, side, corner}},
+      // The alpha's low byte: 128. Corners (3 x 128) / 4 = 96, sides (5 x 128) / 6 = 106.
+      {"key and alpha", kGreenKey, 0x7F80, true,
+       {0x60600000, 0x6A6A0000, 0x60600000, 0x6A6A0000, 0, 0x6A6A0000, 0x60600000, 0x6A6A0000,
+        0x60600000}},
+      {"a key no pixel has, alpha 128", 0x123456, 128, true,
+       {0x80800000, 0x80800000, 0x80800000, 0x80800000, 0x80008000, 0x80800000, 0x80800000,
+        0x80800000, 0x80800000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    swf::TagHeader header;
+    auto* tag = new TagImage(&header);
+    ImageRecord record;
+    const ImageLoad load = swf::LoadBmpData(bmp, *tag, record, c.key, c.alpha);
+    ASSERT_TRUE(load) << load.problem;
+    EXPECT_EQ(load.format, TagImage::kFormatRgb32);
+    EXPECT_EQ(record.hasAlpha != 0, c.hasAlpha);
+    EXPECT_EQ(Pixels(record), c.pixels);
+  }
+}
+
+TEST(ImageImport_bmp, colour_mapped_pixels_keep_their_table) {
+  const Bytes bmp = testing_support::MakeBmp(
+      {.width = 2, .bits = 8, .colorsUsed = 2,
+       .extra = {0, 0, 255, 0, 0, 255, 0, 0},  // red, green (blue, green, red, reserved)
+       .rows = {0, 1, 0, 0}});
+  swf::TagHeader header;
+  auto* tag = new TagImage(&header);
+
+  ImageRecord plain;
+  const ImageLoad opaque = swf::LoadBmpData(bmp, *tag, plain, -1, 128);
+  ASSERT_TRUE(opaque) << opaque.problem;
+  EXPECT_EQ(opaque.format, TagImage::kFormatColorMapped);
+  EXPECT_EQ(plain.hasAlpha, 0);
+  // 256 RGB entries, then the row padded to 4.
+  EXPECT_EQ(Bytes(plain.data, plain.data + 9), (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(plain.data + 768, plain.data + 772), (Bytes{0, 1, 0, 0}));
+
+  // With the key green and alpha 128: RGBA entries, premultiplied; the key's entry is zero.
+  ImageRecord keyed;
+  const ImageLoad transparent = swf::LoadBmpData(bmp, *tag, keyed, kGreenKey, 128);
+  ASSERT_TRUE(transparent) << transparent.problem;
+  EXPECT_EQ(keyed.hasAlpha, 1);
+  EXPECT_EQ(Bytes(keyed.data, keyed.data + 12), (Bytes{128, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(keyed.data + 1024, keyed.data + 1028), (Bytes{0, 1, 0, 0}));
+}
+
+TEST(ImageImport_bmp, a_damaged_bmp_is_refused_with_nothing_allocated) {
+  swf::TagHeader header;
+  auto* tag = new TagImage(&header);
+  const size_t blocks = tag->BlockCount();
+  ImageRecord record;
+  const Bytes tooFewRows = testing_support::MakeBmp({.width = 4, .height = 9, .rows = Bytes(12)});
+  const ImageLoad load = swf::LoadBmpData(tooFewRows, *tag, record, kGreenKey, 255);
+  EXPECT_FALSE(load);
+  EXPECT_NE(load.problem.find("rows"), std::string::npos) << load.problem;
+  EXPECT_EQ(tag->BlockCount(), blocks);
+  EXPECT_EQ(record.data, nullptr);
+  EXPECT_EQ(swf::LoadBmpFile("/nonexistent/banner.bmp", *tag, record, -1, 255).problem,
+            "cannot open the file: No such file or directory");
+}
+
+TEST(ImageImport_colour_key, decoded_pixels_take_the_key_and_alpha) {
+  const struct {
+    const char* name;
+    int32_t key;
+    int32_t alpha;
+    bool hasAlpha;
+    std::vector<uint32_t> pixels;  // of green, red, blue
+  } cases[] = {
+      {"no key", -1, 10, false, {0xFF00FF00, 0xFFFF0000, 0xFF0000FF}},
+      {"green key", kGreenKey, 255, true, {0, 0xFFFF0000, 0xFF0000FF}},
+      {"green key, alpha 128", kGreenKey, 128, true, {0, 0x80800000, 0x80000080}},
+      // 0x0000FF is red in a Windows colour.
+      {"red key", 0xFF, 255, true, {0xFF00FF00, 0, 0xFF0000FF}},
+      {"a key nothing has", 0x010203, 255, false, {0xFF00FF00, 0xFFFF0000, 0xFF0000FF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t pixels[] = {255, 0, 255, 0, 255, 255, 0, 0, 255, 0, 0, 255};
+    ImageRecord record{0, 3, 1, pixels};
+    swf::ApplyColourKey(c.key, record, c.alpha);
+    EXPECT_EQ(record.hasAlpha != 0, c.hasAlpha);
+    EXPECT_EQ(Pixels(record), c.pixels);
+  }
+}
+
 // What each loader must refuse, and that the reason says why.
 TEST(ImageImport_refusals, bad_files_are_refused_with_a_reason) {
   Bytes rgb(16 * 16 * 3, 0x55);
