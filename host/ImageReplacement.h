@@ -25,7 +25,7 @@ struct ImageList {
 };
 
 // A list file longer than this is refused rather than read without end (a device).
-inline constexpr uint64_t kMaxImageListBytes = uint64_t{64} << 20;
+inline constexpr uint64_t kMaxImageListBytes = uint64_t{16} << 20;
 
 // Reads a list file: lines end at CR or LF; of each line the first 4096 characters count,
 // cut into tokens at commas, semicolons, blanks and tabs (a run of them is one cut). A
