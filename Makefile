@@ -22,7 +22,8 @@ build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The main job on the sample movie: show its header, copy it, show the copy; list its
-# substitution events, personalise it with examples/rules.json and list them again.
+# substitution events, personalise it with examples/rules.json and list them again; replace
+# its logo (bitmap 8) by id and stamp a banner on it.
 demo: build
 	@echo "== tallis info examples/sample.swf"
 	@$(BUILD)/tallis info examples/sample.swf
@@ -35,6 +36,10 @@ demo: build
 	@$(BUILD)/tallis apply examples/sample.swf examples/rules.json -o $(BUILD)/sample-personal.swf
 	@echo "== tallis list $(BUILD)/sample-personal.swf: the same events after the rules"
 	@$(BUILD)/tallis list $(BUILD)/sample-personal.swf
+	@echo "== tallis replace-image examples/sample.swf 8 examples/logo.png --banner examples/banner.bmp --banner-mask 0xFF00FF -o $(BUILD)/sample-banner.swf"
+	@$(BUILD)/tallis replace-image examples/sample.swf 8 examples/logo.png \
+	  --banner examples/banner.bmp --banner-mask 0xFF00FF -o $(BUILD)/sample-banner.swf
+	@$(BUILD)/tallis info $(BUILD)/sample-banner.swf
 	@echo "== host-demo: a C++ host built against the installed library with pkg-config"
 	@cmake --install $(BUILD) --prefix $(abspath $(BUILD))/install > /dev/null
 	@prefix=$(abspath $(BUILD))/install; \
