@@ -168,7 +168,8 @@ TEST(ImageReplacementPass_refusals, bitmaps_not_replaced_keep_their_bytes) {
     answer.image = c.image;
     const Pass pass = RunPass(movie, &answer);
     EXPECT_EQ(pass.saved, movie);
-    EXPECT_EQ(pass.children, (std::vector<std::string>{"chunk", "unknown", "unknown", "chunk", "end"}));
+    // One run: the bitmaps kept join the records around them.
+    EXPECT_EQ(pass.children, (std::vector<std::string>{"chunk", "end"}));
     if (*c.warning) {
       EXPECT_NE(pass.warnings.find(c.warning), std::string::npos) << pass.warnings;
     } else {
