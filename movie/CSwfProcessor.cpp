@@ -437,6 +437,9 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase*
     case swf::kTagDoAction:
     case swf::kTagDoInitAction:
       return ProcessDoAction(parent, tag);
+    case swf::kTagDoABC:
+    case swf::kTagDoABCDefine:
+      return ProcessDoAbc(parent, tag);
     case swf::kTagFrameLabel:
       return ProcessFrameLabel(parent, tag);
     case swf::kTagSetBackgroundColor:

@@ -224,6 +224,10 @@ class CSwfProcessor {
   // at `nameStart`): the tag as a TagScripted, or null when it is better kept as it was.
   swf::TagScripted* ParseClipEvents(swf::TagBase* parent, TagRecord& record, uint8_t flags,
                                     uint8_t flags2, size_t nameStart, const std::string* name);
+  // DoABC and DoABCDefine: the string values of the byte code are offered; a tag with a
+  // changed value is rewritten, any other kept as it is (with a warning when a change is
+  // lost because the byte code cannot be rewritten).
+  TagResult ProcessDoAbc(swf::TagBase* parent, TagRecord& record);
   // Whether any script hook is set: without one, parsing scripts could change nothing.
   bool ScriptsHooked() const;
   // Parses one script, whose reader holds exactly its bytes, into `script`.
