@@ -39,6 +39,29 @@ class OffsetMap {
       return true;
     }
     if (old < 0 || old > oldEnd_) return false;
+    return Find(old, to);
+  }
+
+  // Branch targets outside the code are seen in real files, in jumps after a return that
+  // never run: they keep their distance from the start or the end, so that the code reads
+  // as it did.
+  bool MapBranch(int64_t old, int64_t& to) const {
+    if (old < 0) {
+      to = old;
+      return true;
+    }
+    if (old > oldEnd_) {
+      to = old - oldEnd_ + newEnd_;
+      return true;
+    }
+    uint32_t target = 0;
+    if (!Map(old, target)) return false;
+    to = target;
+    return true;
+  }
+
+ private:
+  bool Find(int64_t old, uint32_t& to) const {
     const auto it = std::lower_bound(
         ops_.begin(), ops_.end(), old,
         [](const AbcInstruction& op, int64_t offset) { return op.offset < offset; });
@@ -47,7 +70,6 @@ class OffsetMap {
     return true;
   }
 
- private:
   const std::vector<AbcInstruction>& ops_;
   const std::vector<uint32_t>& moved_;
   uint32_t oldEnd_;
@@ -167,12 +189,12 @@ bool AbcCode::Encode(std::span<const uint8_t> code, const std::vector<AbcInstruc
   out.reserve(static_cast<size_t>(at));
   // The new distance from `from` to where the old target landed.
   auto distance = [&](int64_t oldTarget, uint32_t from, int32_t& value) {
-    uint32_t target = 0;
-    if (!map.Map(oldTarget, target)) {
+    int64_t target = 0;
+    if (!map.MapBranch(oldTarget, target)) {
       *fault = "a branch does not land on an instruction";
       return false;
     }
-    const int64_t d = int64_t{target} - from;
+    const int64_t d = target - from;
     if (d < kMinDistance || d > kMaxDistance) {
       *fault = "a branch no longer fits in 24 bits";
       return false;

@@ -34,8 +34,8 @@ class AbcCode {
   // Writes `code` (decoded as `ops`) into `out` with the operand of each pushstring
   // mapped by `repoint`; branch and lookupswitch distances are recomputed, and `positions`
   // (exception ranges and targets, as code offsets) are moved to where their instructions
-  // went. False, with `fault` set, when a branch or a position does not fall on an
-  // instruction (or the end of the code), or a distance no longer fits in 24 bits.
+  // went. False, with `fault` set, when a branch or a position falls inside an instruction
+  // (positions must also lie within the code), or a distance no longer fits in 24 bits.
   static bool Encode(std::span<const uint8_t> code, const std::vector<AbcInstruction>& ops,
                      const Repoint& repoint, std::span<uint32_t> positions,
                      std::vector<uint8_t>& out, const char** fault);

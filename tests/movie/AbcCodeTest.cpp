@@ -85,6 +85,11 @@ TEST(AbcCode, Encode_moves_branches_switches_and_exception_positions) {
       {"a lookupswitch around the string",
        Cat({U8(0x1B), S24(11), V(1), S24(-0), S24(13), PushString(5), kPop}), {},
        Cat({U8(0x1B), S24(11), V(1), S24(-0), S24(14), PushString(200), kPop}), {}},
+      // Unreachable jumps outside the code keep their distance from its start or end.
+      {"a branch before the code", Cat({Jump(-9), PushString(5)}), {},
+       Cat({Jump(-9), PushString(200)}), {}},
+      {"a branch past the code", Cat({Jump(9), PushString(5)}), {},
+       Cat({Jump(10), PushString(200)}), {}},
       {"exception positions after the string",
        Cat({kPop, PushString(5), kPop, kPop}), {0, 3, 4},
        Cat({kPop, PushString(200), kPop, kPop}), {0, 4, 5}},
@@ -112,8 +117,6 @@ TEST(AbcCode, Encode_refuses_targets_inside_instructions) {
     const char* fault;
   } cases[] = {
       {"a branch into an operand", Cat({Jump(-2), PushString(5)}), {}, "branch does not land"},
-      {"a branch before the code", Cat({Jump(-9), PushString(5)}), {}, "branch does not land"},
-      {"a branch past the code", Cat({Jump(9), PushString(5)}), {}, "branch does not land"},
       {"an exception range inside an operand", Cat({PushString(5), kPop}), {1},
        "exception range"},
   };
