@@ -200,8 +200,9 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("%ld movies with ActionScript 3, %ld DoABC tags\n", totals.movies, totals.tags);
-  std::printf("string values offered: %ld; repointed in re-encoded tags: %ld; in tags kept: %ld\n",
-              totals.offered, totals.repointed, totals.keptValues);
+  std::printf("ActionScript 3 string values: %ld in re-encodable tags, %ld in tags kept as "
+              "they are; strings the walk offers from every script of these movies: %ld\n",
+              totals.repointed, totals.keptValues, totals.offered);
   for (const auto& [reason, count] : totals.keptTags) {
     std::printf("  tags kept: %ld: %s\n", count, reason.c_str());
   }
