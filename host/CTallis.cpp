@@ -336,11 +336,9 @@ STDMETHODIMP CTallis::SetSoundStream(BSTR mp3, LONG lStartFrame, LONG bAll) {
   if (FAILED(Busy()) || FAILED(MovieRequired())) return DISP_E_EXCEPTION;
   try {
     const CString path = WideToAnsi(mp3);
-    // FIXME: the processor has no sound-stream operation yet; until it has, the call does
-    // nothing and says so.
-    (void)lStartFrame;
-    (void)bAll;
-    return E_NOTIMPL;
+    // Whether the sound was laid in is not the host's concern: the processor warns when not.
+    movie_->SetSoundStream(path, lStartFrame, bAll);
+    return S_OK;
   } catch (...) {
     return ReportCurrentException();
   }

@@ -471,6 +471,8 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessTag(TagRecord& tag, swf::TagBase*
     case swf::kTagDefineBitsLossless:
     case swf::kTagDefineBitsLossless2:
       return ProcessBitmap(parent, tag);
+    case swf::kTagDefineSound:
+      return ProcessDefineSound(parent, tag);
     default:
       return KeepRaw(parent, tag);
   }

@@ -115,6 +115,14 @@ class CSwfProcessor {
 
   swf::TagHeader& Model() { return *model_; }
 
+  // Lays the MP3 file at `mp3` over the top-level timeline as its streaming sound, from
+  // frame `startFrame` (1-based; 0 counts as 1), one block of MP3 frames per frame; with
+  // `all` set, frames are added at the end until the file has played. The movie's old
+  // streaming sound is removed from the top level. 1 when the sound was laid in; 0, with a
+  // warning naming the file and the reason and the movie unchanged, when it could not be
+  // (no MP3 frame in the file, a start frame beyond the movie, a frame rate of 0).
+  int SetSoundStream(const char* mp3, int32_t startFrame, int32_t all);
+
   // The byte and bit reader over the movie bytes (valid during a load only).
   uint16_t ReadU16() { return reader_.ReadU16(); }
   uint32_t ReadU32() { return reader_.ReadU32(); }
@@ -298,6 +306,9 @@ class CSwfProcessor {
   // Lays the banner over the movie whose records `tags` reads, after a leading
   // FileAttributes record (which `tags` then moves past); error 5 when its file is unusable.
   void AddBanner(movie::ByteReader& tags);
+  // DefineSound: replaced by a TagDefineSound from the MP3 file the host names; kept raw
+  // (with a warning naming the file and the reason) when the file cannot be used.
+  TagResult ProcessDefineSound(swf::TagBase* parent, TagRecord& tag);
   // Keeps the record verbatim under `parent`: in a run of records (KeepInRun) unless it is one
   // the walk looks up again as a tag of its own (fonts, imports and exports, JPEG tables).
   TagResult KeepRaw(swf::TagBase* parent, const TagRecord& tag);

@@ -17,6 +17,15 @@ int TagShowFrame::Save(Data& data) {
   return 0;
 }
 
+TagShowFrame* TagShowFrame::SplitRun(uint32_t frames) {
+  if (frames == 0 || frames >= count_ || !Parent()) return nullptr;
+  auto* first = new TagShowFrame(nullptr);
+  first->count_ = frames;
+  InsertBefore(first);
+  count_ -= frames;
+  return first;
+}
+
 TagFrameLabel::TagFrameLabel(TagBase* parent, const char* label) : TagBase("framelabel", parent) {
   if (label) SetFrameLabel(label);
 }

@@ -15,14 +15,17 @@ class TagEnd : public TagBase {
 
 // One ShowFrame, or a run of them read one after another: a movie of nothing but frames
 // would otherwise cost a tag object for every two bytes. Saving writes `Count` records and
-// counts as many frames in the parent.
-// FIXME: whatever comes to insert tags between frames has to split a run first.
+// counts as many frames in the parent. Whatever inserts tags between frames splits a run
+// first (SplitRun).
 class TagShowFrame : public TagBase {
  public:
   explicit TagShowFrame(TagBase* parent) : TagBase("showframe", parent) {}
   int Save(Data& data) override;
   uint32_t Count() const { return count_; }
   void AddFrameToRun() { ++count_; }
+  // Moves the first `frames` (1 .. Count - 1) of this linked run into a new run put just
+  // before it, and returns that run; null, nothing changed, for any other count.
+  TagShowFrame* SplitRun(uint32_t frames);
 
  private:
   uint32_t count_ = 1;

@@ -108,4 +108,19 @@ inline constexpr uint8_t kRgb15 = 4;  // DefineBitsLossless only
 inline constexpr uint8_t kRgb32 = 5;
 }  // namespace BitmapFormat
 
+// DefineSound and SoundStreamHead2: the sound format byte. Compression in the high half
+// (MP3 is 2), then the sample rate code, the sample size and the channels; the stream head's
+// playback byte is the low half alone.
+namespace SoundFormat {
+inline constexpr uint8_t kCompressionMp3 = 0b0010'0000;
+inline constexpr uint8_t kRate = 0b0000'1100;
+inline constexpr unsigned kRateShift = 2;
+inline constexpr uint8_t kRate11025 = 1;  // codes of the rate field
+inline constexpr uint8_t kRate22050 = 2;
+inline constexpr uint8_t kRate44100 = 3;
+inline constexpr uint8_t k16Bit = 0b0000'0010;
+inline constexpr uint8_t kStereo = 0b0000'0001;
+inline constexpr uint8_t kPlayback = 0b0000'1111;
+}  // namespace SoundFormat
+
 }  // namespace swf
