@@ -35,8 +35,9 @@ matches every event) and a "set" object with the properties to change. The
 first matching rule sets NeedSub to 1 (where the proxy has one) and then puts
 its "set" values, so a rule may still set NeedSub itself. When any OnSubText
 or OnSubEditText rule is present, OnBeforeSubText is answered 1. The "image"
-and "Mask" files an OnSubImage rule sets (JPEG, PNG or GIF) are taken relative
-to the rules file's folder unless their paths are absolute.
+and "Mask" files an OnSubImage rule sets (JPEG, PNG or GIF) and the "Mp3File"
+an OnSubSound rule sets are taken relative to the rules file's folder unless
+their paths are absolute.
 
 )";
 
@@ -47,7 +48,8 @@ Example:
       {"Url": "http://old.example/*", "set": {"Url": "https://new.example/"}}
     ],
     "OnSubBackgroundColor": [{"set": {"red": 0}}],
-    "OnSubImage": [{"id": 12, "set": {"image": "logo.png", "Quality": 90}}]
+    "OnSubImage": [{"id": 12, "set": {"image": "logo.png", "Quality": 90}}],
+    "OnSubSound": [{"id": 3, "set": {"Mp3File": "jingle.mp3"}}]
   })";
 
 // The events with their properties as the rules engine knows them, events that share a
@@ -108,11 +110,13 @@ std::string LastError(HRESULT hr) {
   return buffer;
 }
 
-// The files a bitmap rule names, found from the rules file's folder: a rules file and its
-// pictures travel together.
-void ResolveImagePaths(const std::string& rulesPath, const std::string& event,
-                       const std::string& name, RuleValue& value) {
-  if (event != "OnSubImage" || (name != "image" && name != "Mask")) return;
+// The files a bitmap or sound rule names, found from the rules file's folder: a rules file
+// and its pictures and sounds travel together.
+void ResolveFilePaths(const std::string& rulesPath, const std::string& event,
+                      const std::string& name, RuleValue& value) {
+  const bool image = event == "OnSubImage" && (name == "image" || name == "Mask");
+  const bool sound = event == "OnSubSound" && name == "Mp3File";
+  if (!image && !sound) return;
   auto* text = std::get_if<std::string>(&value);
   if (!text || text->empty()) return;
   const std::filesystem::path file(*text);
@@ -158,7 +162,7 @@ std::string ReadRules(const std::string& path, SubstitutionRules& rules) {
             if (auto problem = convert(event, setName, setValue, v); !problem.empty()) {
               return problem;
             }
-            ResolveImagePaths(path, event, setName, v);
+            ResolveFilePaths(path, event, setName, v);
             rule.set.emplace_back(setName, std::move(v));
           }
           continue;
@@ -236,6 +240,17 @@ class Session {
     return {};
   }
 
+  // Lays the options' MP3 over the loaded movie. The component answers success either way:
+  // its own warning says when the sound was not laid in.
+  MovieResult LaySound(const std::string& movie, const SoundStreamOptions& sound) {
+    if (!sound.mp3) return {};
+    const BStr path = ToBstr(*sound.mp3);
+    if (!path.Get()) return MovieFailure{*sound.mp3, kNotUtf8};
+    const HRESULT hr = tallis_->SetSoundStream(path.Get(), sound.start, sound.all ? 1 : 0);
+    if (FAILED(hr)) return MovieFailure{ShownInput(movie), LastError(hr)};
+    return {};
+  }
+
   MovieResult Save(const std::string& output, bool compress) {
     if (IsStandardStream(output)) return SaveToStandardOutput(compress);
     const BStr out = ToBstr(output);
@@ -307,6 +322,7 @@ CLI::App* AddApplyCommand(CLI::App& app, EventCommandOptions& options) {
   AddCompressionOptions(apply, options.noCompress, options.lzma);
   AddMaxSizeOption(apply, options.maxSizeMib);
   AddBatchOptions(apply, options.batch);
+  AddSoundStreamOptions(apply, options.sound);
   apply->footer(kRulesFormat + EventsHelp() + kRulesExample);
   return apply;
 }
@@ -379,8 +395,10 @@ int RunApply(const EventCommandOptions& options) {
         return MovieFailure{in, message};
       };
     }
-    return [session, compress](const std::string& in, const std::string& out) -> MovieResult {
+    return [session, compress, &options](const std::string& in,
+                                         const std::string& out) -> MovieResult {
       if (auto failure = session->Load(in)) return failure;
+      if (auto failure = session->LaySound(in, options.sound)) return failure;
       return session->Save(out, compress);
     };
   };

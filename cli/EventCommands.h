@@ -23,6 +23,7 @@ struct EventCommandOptions {
   bool lzma = false;
   std::optional<uint32_t> maxSizeMib;
   BannerOptions banner;
+  SoundStreamOptions sound;  // apply only
 };
 
 CLI::App* AddListCommand(CLI::App& app, EventCommandOptions& options);

@@ -27,11 +27,13 @@ MovieResult Load(CSwfProcessor& processor, const std::string& path, const ReadOp
 }
 
 MovieResult Copy(const std::string& in, const std::string& out, int compress,
-                 const ReadOptions& options, int mode, const ProcessorSetup& setup) {
+                 const ReadOptions& options, int mode, const ProcessorSetup& setup,
+                 const ProcessorSetup& loaded) {
   CSwfProcessor processor;
   if (setup) setup(processor);
   if (auto failure = Load(processor, in, options, mode)) return failure;
   try {
+    if (loaded) loaded(processor);
     if (IsStandardStream(out)) {
       if (!WriteStandardOutput(processor.SaveToMemory(compress))) {
         return MovieFailure{ShownOutput(out),

@@ -26,6 +26,7 @@ MovieResult Load(CSwfProcessor& processor, const std::string& path, const ReadOp
                  int mode);
 
 // Loads `in` and saves it as `out` ("-": standard output) with `compress` (the processor's
-// save mode).
+// save mode); `loaded` works on the movie between the load and the save (the sound stream).
 MovieResult Copy(const std::string& in, const std::string& out, int compress,
-                 const ReadOptions& options, int mode, const ProcessorSetup& setup = {});
+                 const ReadOptions& options, int mode, const ProcessorSetup& setup = {},
+                 const ProcessorSetup& loaded = {});

@@ -36,6 +36,22 @@ uint32_t MaxMovieSizeBytes(const std::optional<uint32_t>& mib) {
   return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*mib} << 20, UINT32_MAX));
 }
 
+void AddSoundStreamOptions(CLI::App* command, SoundStreamOptions& options) {
+  auto* mp3 = command->add_option(
+      "--sound-stream", options.mp3,
+      "MP3 file laid over the movie as its streaming sound (the old one is removed)");
+  mp3->type_name("MP3");
+  command
+      ->add_option("--sound-start", options.start,
+                   "Frame the sound starts in (1 = the first; default 1)")
+      ->type_name("FRAME")
+      ->needs(mp3);
+  command
+      ->add_flag("--sound-all", options.all,
+                 "Add frames at the end until the whole sound has played")
+      ->needs(mp3);
+}
+
 std::string ShortFileMessage() {
   return swf::DescribeError(swf::ErrorMessage(swf::kErrBadSize),
                             "the file is shorter than its declared length");

@@ -35,6 +35,15 @@ bool CheckBannerMask(const BannerOptions& options, std::optional<int32_t>& mask)
 void SetBanner(CSwfProcessor& processor, const BannerOptions& options,
                std::optional<int32_t> mask);
 
+// --sound-stream MP3 [--sound-start FRAME] [--sound-all]: an MP3 file laid over the movie as
+// its streaming sound after the walk, before the save.
+struct SoundStreamOptions {
+  std::optional<std::string> mp3;
+  int32_t start = 1;
+  bool all = false;
+};
+void AddSoundStreamOptions(CLI::App* command, SoundStreamOptions& options);
+
 // What a plain movie shorter than its declared length is reported as, whichever command
 // reads it.
 std::string ShortFileMessage();

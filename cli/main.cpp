@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
   BatchOptions copyBatch;
   ReadOptions copyOptions;
   BannerOptions copyBanner;
+  SoundStreamOptions copySound;
   auto* copy = app.add_subcommand("copy", "Load a movie and save it again");
   copy->add_option("FILES", copyFiles,
                    "IN OUT (-: standard input or output); with --out-dir, the movies to read")
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   AddMaxSizeOption(copy, copyOptions.maxSizeMib);
   AddBatchOptions(copy, copyBatch);
   AddBannerOptions(copy, copyBanner);
+  AddSoundStreamOptions(copy, copySound);
 
   EventCommandOptions listOptions;
   EventCommandOptions applyOptions;
@@ -138,16 +140,23 @@ int main(int argc, char** argv) {
     const ProcessorSetup banner = [&copyBanner, mask](CSwfProcessor& processor) {
       SetBanner(processor, copyBanner, mask);
     };
+    // Whether the sound was laid in or not, the movie is saved; the processor warns.
+    const ProcessorSetup sound = [&copySound](CSwfProcessor& processor) {
+      if (copySound.mp3) {
+        processor.SetSoundStream(copySound.mp3->c_str(), copySound.start, copySound.all ? 1 : 0);
+      }
+    };
     if (*copy && copyBatch.Enabled()) {
-      return RunBatch(copyBatch, copyFiles, [compress, &copyOptions, &banner] {
-        return [compress, &copyOptions, &banner](const std::string& in, const std::string& out) {
-          return Copy(in, out, compress, copyOptions, CSwfProcessor::kModeWalk, banner);
+      return RunBatch(copyBatch, copyFiles, [compress, &copyOptions, &banner, &sound] {
+        return [compress, &copyOptions, &banner, &sound](const std::string& in,
+                                                        const std::string& out) {
+          return Copy(in, out, compress, copyOptions, CSwfProcessor::kModeWalk, banner, sound);
         };
       });
     }
     if (*copy) {
-      const auto failure =
-          Copy(copyFiles[0], copyFiles[1], compress, copyOptions, CSwfProcessor::kModeWalk, banner);
+      const auto failure = Copy(copyFiles[0], copyFiles[1], compress, copyOptions,
+                                CSwfProcessor::kModeWalk, banner, sound);
       return failure ? Report(*failure) : 0;
     }
     if (*list) return RunList(listOptions);

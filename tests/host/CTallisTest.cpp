@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Mp3Files.h"
 #include "TestSupport.h"
 #include "host/FakeSink.h"
 #include "host/Hooks.h"
@@ -579,6 +580,29 @@ TEST(CTallis_events, loading_from_inside_an_event_is_refused) {
   EXPECT_EQ(inner, DISP_E_EXCEPTION);
   EXPECT_EQ(TakeError().description, u"Unknown Error");
   EXPECT_EQ(Get(tallis.Get(), DISPID_TALLIS__WIDTH), 11001);  // the movie is still there
+}
+
+TEST(CTallis_sound, set_sound_stream_succeeds_whether_or_not_the_sound_is_laid_in) {
+  const auto tallis = NewTallis();
+  ASSERT_EQ(tallis->load(MovieFile("sound-stream.swf").Get()), S_OK);
+  const auto good = testing_support::TempPath("sound-stream-good.mp3");
+  testing_support::WriteFile(good, testing_support::Mp3File44100(10));
+  const auto junk = testing_support::TempPath("sound-stream-junk.mp3");
+  testing_support::WriteFile(junk, Bytes(100, 1));
+  // Not laid in: a file without frames, a start frame beyond the movie's one frame.
+  EXPECT_EQ(tallis->SetSoundStream(Path(junk).Get(), 1, 0), S_OK);
+  EXPECT_EQ(tallis->SetSoundStream(Path(good).Get(), 2, 0), S_OK);
+  Variant plain;
+  ASSERT_EQ(tallis->save2(VARIANT_FALSE, plain.Ptr()), S_OK);
+  // Laid in, with the frames the rest of the sound needs.
+  EXPECT_EQ(tallis->SetSoundStream(Path(good).Get(), 1, 1), S_OK);
+  Variant saved;
+  ASSERT_EQ(tallis->save2(VARIANT_FALSE, saved.Ptr()), S_OK);
+  EXPECT_EQ(testing_support::StreamOf(ArrayBytes(plain.Get())).headCode, 0);
+  const auto s = testing_support::StreamOf(ArrayBytes(saved.Get()));
+  EXPECT_EQ(s.headCode, swf::kTagSoundStreamHead2);
+  EXPECT_EQ(s.frames, testing_support::Mp3File44100(10));
+  EXPECT_EQ(Get(tallis.Get(), DISPID_TALLIS_FRAMECOUNT), LONG(s.showFrames));
 }
 
 }  // namespace
