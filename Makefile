@@ -3,7 +3,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= fuzz_movie fuzz_doaction fuzz_abc fuzz_gif fuzz_images fuzz_bmp fuzz_lzma
+FUZZ_TARGETS ?= fuzz_movie fuzz_doaction fuzz_abc fuzz_gif fuzz_images fuzz_bmp fuzz_lzma fuzz_mp3
 CORPUS ?= ../shared/corpus
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -58,7 +58,7 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS; the movie target is
-# seeded from the shared corpus when present, the image targets from tests/data, the LZMA one
+# seeded from the shared corpus when present, the image and MP3 targets from tests/data, the LZMA one
 # from the corpus's format folder (which holds its LZMA movies). New crashes land in
 # fuzz/artifacts/.
 fuzz: deps
@@ -70,7 +70,8 @@ fuzz: deps
 	  mkdir -p fuzz/corpus-$$t; \
 	  seeds=""; [ $$t = fuzz_movie ] && [ -d "$(CORPUS)" ] && seeds="$(CORPUS)"; \
 	  case $$t in fuzz_gif) seeds=tests/data/gif;; \
-	    fuzz_images|fuzz_bmp) seeds="tests/data/gif tests/data/images";; esac; \
+	    fuzz_images|fuzz_bmp) seeds="tests/data/gif tests/data/images";; \
+	    fuzz_mp3) seeds=tests/data/mp3;; esac; \
 	  [ $$t = fuzz_lzma ] && [ -d "$(CORPUS)/format" ] && seeds="$(CORPUS)/format"; \
 	  echo "== $$t for $(FUZZ_SECONDS) s"; \
 	  $(FUZZ_BUILD)/fuzz/$$t fuzz/corpus-$$t $$seeds -max_total_time=$(FUZZ_SECONDS) \
