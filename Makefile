@@ -23,7 +23,8 @@ build: deps $(BUILD)/Makefile
 
 # The main job on the sample movie: show its header, copy it, show the copy; list its
 # substitution events, personalise it with examples/rules.json and list them again; replace
-# its logo (bitmap 8) by id and stamp a banner on it.
+# its logo (bitmap 8) by id and stamp a banner on it; lay a spoken jingle over it as its
+# streaming sound.
 demo: build
 	@echo "== tallis info examples/sample.swf"
 	@$(BUILD)/tallis info examples/sample.swf
@@ -40,6 +41,10 @@ demo: build
 	@$(BUILD)/tallis replace-image examples/sample.swf 8 examples/logo.png \
 	  --banner examples/banner.bmp --banner-mask 0xFF00FF -o $(BUILD)/sample-banner.swf
 	@$(BUILD)/tallis info $(BUILD)/sample-banner.swf
+	@echo "== tallis copy examples/sample.swf $(BUILD)/sample-sound.swf --sound-stream examples/jingle.mp3 --sound-all"
+	@$(BUILD)/tallis copy examples/sample.swf $(BUILD)/sample-sound.swf \
+	  --sound-stream examples/jingle.mp3 --sound-all
+	@$(BUILD)/tallis info $(BUILD)/sample-sound.swf
 	@echo "== host-demo: a C++ host built against the installed library with pkg-config"
 	@cmake --install $(BUILD) --prefix $(abspath $(BUILD))/install > /dev/null
 	@prefix=$(abspath $(BUILD))/install; \
