@@ -94,9 +94,11 @@ int CSwfProcessor::SetSoundStream(const char* mp3, int32_t startFrame, int32_t a
   if (start < 1) {
     return notLaid(swf::Detail("start frame %d is before the first frame", startFrame));
   }
+  if (frames == 0) {
+    // A movie loaded for bitmap replacement keeps its frames inside raw records.
+    return notLaid("no frame found on the movie's timeline");
+  }
   if (start > frameCount || start > frames) {
-    // A movie loaded for bitmap replacement keeps its frames inside raw records: none is
-    // found here.
     return notLaid(swf::Detail("start frame %d is beyond the movie's %u frames", startFrame,
                                std::min<uint32_t>(frames, static_cast<uint32_t>(
                                                               std::max(frameCount, 0)))));

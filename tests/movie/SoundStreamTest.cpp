@@ -243,6 +243,8 @@ TEST(SoundStream_refused, the_movie_stays_as_it_was_with_a_warning) {
       {"a file of junk", withOld, junk, 1, "no MP3 frames found"},
       {"an empty file", withOld, empty, 1, "no MP3 frames found"},
       {"a missing file", withOld, missing, 1, "cannot open the file: No such file or directory"},
+      {"no frame on the timeline", MovieOf(Cat({TagRecord(swf::kTagSetBackgroundColor, {1, 2, 3}), kEnd}), 1),
+       good, 1, "no frame found on the movie's timeline"},
       {"more frames declared than there are", MovieOf(Cat({Frames(3), kEnd}), 9), good, 5,
        "start frame 5 is beyond the movie's 3 frames"},
   };
