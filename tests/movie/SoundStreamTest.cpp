@@ -270,4 +270,21 @@ TEST(SoundStream_notes, a_rate_the_movie_cannot_declare_is_laid_in_with_a_warnin
   EXPECT_EQ(testing_support::StreamOf(l.saved).format, 0x2F);
 }
 
+TEST(SoundStream_refused, a_movie_loaded_for_bitmap_replacement_shows_no_frame) {
+  const std::string mp3 = Mp3("stream-replace.mp3", testing_support::Mp3File44100(8));
+  CSwfProcessor p;
+  ASSERT_EQ(p.LoadMovieFromMemory(MovieOf(Cat({Frames(3), kEnd}), 3),
+                                  CSwfProcessor::kModeReplaceImages),
+            1);
+  const Bytes before = p.SaveToMemory(0);
+  std::string warnings;
+  {
+    swf::DiagnosticScope scope([&](std::string_view line) { warnings += line; });
+    EXPECT_EQ(p.SetSoundStream(mp3.c_str(), 1, 1), 0);
+  }
+  EXPECT_EQ(warnings, "WARNING: sound stream not laid in: " + mp3 +
+                          ": no frame found on the movie's timeline\n");
+  EXPECT_EQ(p.SaveToMemory(0), before);
+}
+
 }  // namespace
