@@ -88,6 +88,11 @@ TEST(Memory, a_movie_of_show_frames_costs_at_most_four_times_its_size) {
 // instance, a label, a script, a colour, a text, a font) costs about its bytes whether or not the host is
 // asked about it, since records that stay as they were share one block.
 TEST(Memory, a_movie_of_small_records_costs_at_most_four_times_its_size) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed blocks in quarantine and pads every allocation, so the peak
+  // says nothing about the product's own use for millions of small blocks.
+  GTEST_SKIP() << "peak memory is not measured under AddressSanitizer";
+#endif
   constexpr size_t kSize = 4 * kMiB;
   struct Kind {
     const char* name;
