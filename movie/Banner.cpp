@@ -23,24 +23,7 @@ namespace {
 constexpr int32_t kTwipsPerPixel = 20;
 constexpr uint32_t kIdCount = 0x10000;
 
-struct Record {
-  int code = 0;
-  ByteReader body;
-};
-
-// The next complete record, without a word about cut-off ones: the walk that follows
-// reports those.
-std::optional<Record> NextRecord(ByteReader& tags) {
-  if (tags.Remaining() < 2) return std::nullopt;
-  const uint16_t word = tags.ReadU16();
-  uint32_t length = word & swf::kTagShortLengthMask;
-  if (length == swf::kTagLongLength) {
-    if (tags.Remaining() < 4) return std::nullopt;
-    length = tags.ReadU32();
-  }
-  if (length > tags.Remaining()) return std::nullopt;
-  return Record{word >> swf::kTagCodeShift, tags.Sub(length)};
-}
+using Record = TagRecordView;
 
 void NoteImportedIds(Record& r, std::vector<bool>& used) {
   ByteReader& body = r.body;
@@ -82,7 +65,7 @@ std::optional<BannerIds> FindBannerIds(ByteReader tags) {
   std::vector<bool> used(kIdCount, false);
   used[0] = true;
   int32_t deepest = -1;
-  while (std::optional<Record> r = NextRecord(tags)) {
+  while (std::optional<Record> r = NextTagRecord(tags)) {
     if (r->code == swf::kTagEnd) break;
     if (swf::DefinesCharacter(r->code)) {
       const uint16_t id = r->body.ReadU16();
@@ -105,7 +88,7 @@ std::optional<BannerIds> FindBannerIds(ByteReader tags) {
 
 size_t LeadingFileAttributes(ByteReader tags) {
   const size_t start = tags.Position();
-  const std::optional<Record> r = NextRecord(tags);
+  const std::optional<Record> r = NextTagRecord(tags);
   return r && r->code == swf::kTagFileAttributes ? tags.Position() - start : 0;
 }
 

@@ -1,5 +1,7 @@
 #include "movie/ByteReader.h"
 
+#include "swf/TagCode.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -189,4 +191,18 @@ RawColorTransform ByteReader::ReadColorTransform(bool withAlpha) {
   return c;
 }
 
+std::optional<TagRecordView> NextTagRecord(ByteReader& tags) {
+  if (tags.Remaining() < 2) return std::nullopt;
+  const size_t start = tags.Position();
+  const uint16_t word = tags.ReadU16();
+  uint32_t length = word & swf::kTagShortLengthMask;
+  if (length == swf::kTagLongLength) {
+    if (tags.Remaining() < 4) return std::nullopt;
+    length = tags.ReadU32();
+  }
+  if (length > tags.Remaining()) return std::nullopt;
+  return TagRecordView{word >> swf::kTagCodeShift, start, tags.Sub(length)};
+}
+
 }  // namespace movie
+

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -96,5 +97,18 @@ class ByteReader {
   uint8_t bitByte_ = 0;
   bool overrun_ = false;
 };
+
+// One tag record of a stored run: its code, where its header starts, and a reader over its
+// body.
+struct TagRecordView {
+  int code = 0;
+  size_t start = 0;
+  ByteReader body;
+};
+
+// The next complete record of `tags`, or nothing at the end or at a record cut off by the
+// end (then `tags` is left somewhere inside it). Quiet: callers that must say so check
+// `Remaining()`.
+std::optional<TagRecordView> NextTagRecord(ByteReader& tags);
 
 }  // namespace movie

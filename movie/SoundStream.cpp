@@ -34,18 +34,14 @@ bool RemoveStreamRecords(swf::TagChunk& chunk) {
   std::vector<uint8_t> kept;
   bool removed = false;
   while (!records.AtEnd()) {
-    const size_t start = records.Position();
-    const uint16_t word = records.ReadU16();
-    uint32_t length = word & swf::kTagShortLengthMask;
-    if (length == swf::kTagLongLength) length = records.ReadU32();
-    records.Skip(length);
+    const std::optional<movie::TagRecordView> record = movie::NextTagRecord(records);
     // Runs hold only complete records; anything else stays as it is.
-    if (records.Overrun()) return false;
-    const auto record = records.Slice(start, records.Position());
-    if (IsStreamCode(word >> swf::kTagCodeShift)) {
+    if (!record) return false;
+    if (IsStreamCode(record->code)) {
       removed = true;
     } else {
-      kept.insert(kept.end(), record.begin(), record.end());
+      const auto bytes = records.Slice(record->start, records.Position());
+      kept.insert(kept.end(), bytes.begin(), bytes.end());
     }
   }
   if (!removed) return false;

@@ -175,17 +175,11 @@ void CollectIdsOfRun(const swf::TagChunk& run, std::set<uint16_t>& neededFonts,
                      std::set<uint16_t>& ids) {
   movie::ByteReader records(
       std::span<const uint8_t>(run.Bytes(), static_cast<size_t>(std::max(run.Size(), 0))));
-  while (records.Remaining() >= 2) {
-    const uint16_t word = records.ReadU16();
-    uint32_t length = word & swf::kTagShortLengthMask;
-    if (length == swf::kTagLongLength) length = records.ReadU32();
-    if (records.Overrun() || length > records.Remaining()) return;
-    movie::ByteReader body = records.Sub(length);
-    const int code = word >> swf::kTagCodeShift;
-    if (IsText(code)) FontsOfRawText(code, body.Bytes(), neededFonts);
-    if (swf::DefinesCharacter(code)) {
-      const uint16_t id = body.ReadU16();
-      if (!body.Overrun()) ids.insert(id);
+  while (std::optional<movie::TagRecordView> record = movie::NextTagRecord(records)) {
+    if (IsText(record->code)) FontsOfRawText(record->code, record->body.Bytes(), neededFonts);
+    if (swf::DefinesCharacter(record->code)) {
+      const uint16_t id = record->body.ReadU16();
+      if (!record->body.Overrun()) ids.insert(id);
     }
   }
 }
