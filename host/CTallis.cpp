@@ -357,6 +357,25 @@ CSwfProcessor& CTallis::NewMovie() {
   return p;
 }
 
+namespace {
+
+// The replacement walk with `hook` answering each bitmap; `context` lives only for the load,
+// so the processor never keeps a pointer to it.
+void LoadReplacingImages(CSwfProcessor& p, const CString& path, HookImageFn hook,
+                         void* context) {
+  p.HookImage = hook;
+  p.hookContext = context;
+  try {
+    p.LoadMovie(path, CSwfProcessor::kModeReplaceImages);
+  } catch (...) {
+    p.hookContext = nullptr;
+    throw;
+  }
+  p.hookContext = nullptr;
+}
+
+}  // namespace
+
 STDMETHODIMP CTallis::ReplaceImage(BSTR movie, LONG id, BSTR image, LONG noscale) {
   if (FAILED(Busy())) return DISP_E_EXCEPTION;
   try {
@@ -366,13 +385,9 @@ STDMETHODIMP CTallis::ReplaceImage(BSTR movie, LONG id, BSTR image, LONG noscale
     request.image = WideToAnsi(image);
     request.id = static_cast<uint16_t>(id);
     request.noscale = noscale;
-    p.HookImage = ReplaceOneImageHook;
-    p.hookContext = &request;
-    p.LoadMovie(path, CSwfProcessor::kModeReplaceImages);
-    p.hookContext = nullptr;
+    LoadReplacingImages(p, path, ReplaceOneImageHook, &request);
     return S_OK;
   } catch (...) {
-    if (movie_) movie_->hookContext = nullptr;
     return ReportCurrentException();
   }
 }
@@ -384,13 +399,9 @@ STDMETHODIMP CTallis::ReplaceImage2(BSTR movie, BSTR inputfile, LONG noscale) {
     const CString path = WideToAnsi(movie);
     ImageList list = ReadImageList(WideToAnsi(inputfile));
     list.noscale = noscale;
-    p.HookImage = ReplaceListedImagesHook;
-    p.hookContext = &list;
-    p.LoadMovie(path, CSwfProcessor::kModeReplaceImages);
-    p.hookContext = nullptr;
+    LoadReplacingImages(p, path, ReplaceListedImagesHook, &list);
     return S_OK;
   } catch (...) {
-    if (movie_) movie_->hookContext = nullptr;
     return ReportCurrentException();
   }
 }
