@@ -11,6 +11,7 @@
 #include "swf/Rectangle.h"
 #include "swf/Style.h"
 #include "swf/TagCode.h"
+#include "swf/TagFlags.h"
 #include "swf/TagImage.h"
 #include "swf/TagPlace.h"
 #include "swf/TagShape.h"
@@ -86,14 +87,16 @@ std::optional<BannerIds> FindBannerIds(ByteReader tags) {
   return ids;
 }
 
-size_t LeadingFileAttributes(ByteReader tags) {
+FileAttributes LeadingFileAttributes(ByteReader tags) {
   const size_t start = tags.Position();
-  const std::optional<Record> r = NextTagRecord(tags);
-  return r && r->code == swf::kTagFileAttributes ? tags.Position() - start : 0;
+  std::optional<Record> r = NextTagRecord(tags);
+  if (!r || r->code != swf::kTagFileAttributes) return {};
+  const uint8_t flags = r->body.ReadU8();  // 0 when the body is empty
+  return {tags.Position() - start, (flags & swf::FileAttributeFlag::kActionScript3) != 0};
 }
 
 void InsertBanner(swf::TagBase* root, const char* path, double scale, int32_t mask,
-                  int32_t alpha, const BannerIds& ids) {
+                  int32_t alpha, const BannerIds& ids, bool actionScript3) {
   auto* bitmap = new swf::TagImage(root);
   bitmap->SetId(ids.bitmapId);
   swf::ImageRecord record;
@@ -139,6 +142,7 @@ void InsertBanner(swf::TagBase* root, const char* path, double scale, int32_t ma
   swf::Matrix placement;
   placement.scaleX = placement.scaleY = scale;
   place->SetPlacementMatrix(placement);
+  place->SetPlaceObject2(actionScript3);
 }
 
 }  // namespace movie
@@ -151,11 +155,12 @@ void CSwfProcessor::AddBanner(movie::ByteReader& tags) {
     return;
   }
   // A FileAttributes tag counts only as the movie's first: the banner goes after it.
-  if (const size_t length = movie::LeadingFileAttributes(tags)) {
+  const movie::FileAttributes attributes = movie::LeadingFileAttributes(tags);
+  if (attributes.length) {
     const size_t start = tags.Base() + tags.Position();
-    (new swf::TagChunk(model_.get()))->SetData(reader_.Bytes().subspan(start, length));
-    tags.Skip(length);
+    (new swf::TagChunk(model_.get()))->SetData(reader_.Bytes().subspan(start, attributes.length));
+    tags.Skip(attributes.length);
   }
   movie::InsertBanner(model_.get(), bannerSettings.path.c_str(), bannerSettings.scale,
-                      bannerSettings.mask, bannerSettings.alpha, *ids);
+                      bannerSettings.mask, bannerSettings.alpha, *ids, attributes.actionScript3);
 }

@@ -31,16 +31,21 @@ inline constexpr uint16_t kBannerDepth = 50000;
 // two ids or no such depth are free.
 std::optional<BannerIds> FindBannerIds(ByteReader tags);
 
-// The length of the complete FileAttributes record at the reader's position, or 0 when
-// the first record is another tag. Players read that tag only as a movie's first.
-size_t LeadingFileAttributes(ByteReader tags);
+// The complete FileAttributes record at the reader's position (length 0 when the first
+// record is another tag). Players read that tag only as a movie's first.
+struct FileAttributes {
+  size_t length = 0;
+  bool actionScript3 = false;
+};
+FileAttributes LeadingFileAttributes(ByteReader tags);
 
 // Appends the banner's bitmap, shape and placement to `root`: the picture of the BMP or
 // JPEG file `path`, drawn one pixel to 20 twips and placed at `scale`. `mask` is a Windows
 // colour 0x00BBGGRR shown transparent (negative: none), and with it every other pixel takes
-// the low byte of `alpha`. Throws error 5 ("Out of memory.", the detail naming the file and
+// the low byte of `alpha`. `actionScript3` places it with a record such movies' players read
+// right. Throws error 5 ("Out of memory.", the detail naming the file and
 // the reason) when the file is neither a BMP nor a JPEG that can be read.
 void InsertBanner(swf::TagBase* root, const char* path, double scale, int32_t mask,
-                  int32_t alpha, const BannerIds& ids);
+                  int32_t alpha, const BannerIds& ids, bool actionScript3);
 
 }  // namespace movie

@@ -33,6 +33,11 @@ namespace FrameLabelFlag {
 inline constexpr uint8_t kNamedAnchor = 0b0000'0001;
 }  // namespace FrameLabelFlag
 
+// FileAttributes: the first byte of its flags.
+namespace FileAttributeFlag {
+inline constexpr uint8_t kActionScript3 = 0b0000'1000;
+}  // namespace FileAttributeFlag
+
 // PlaceObject2 and PlaceObject3: the first flag byte; each bit announces one field.
 namespace PlaceFlag {
 inline constexpr uint8_t kHasClipActions = 0b1000'0000;

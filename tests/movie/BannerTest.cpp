@@ -102,12 +102,20 @@ struct Placement {
   movie::RawMatrix matrix;
 };
 
-Placement ReadPlace(const Bytes& body) {
+Placement ReadPlace(const Bytes& body, int code = swf::kTagPlaceObject) {
   movie::ByteReader r(body);
   Placement p;
-  p.id = r.ReadU16();
-  p.depth = r.ReadU16();
+  if (code == swf::kTagPlaceObject2) {
+    EXPECT_EQ(r.ReadU8(), 0x06);  // a character and a matrix, nothing else
+    p.depth = r.ReadU16();
+    p.id = r.ReadU16();
+  } else {
+    p.id = r.ReadU16();
+    p.depth = r.ReadU16();
+  }
   p.matrix = r.ReadMatrix();
+  r.DiscardBits();
+  EXPECT_TRUE(r.AtEnd());
   EXPECT_FALSE(r.Overrun());
   return p;
 }
@@ -161,14 +169,21 @@ TEST(Banner_layout, a_100_by_40_banner_at_half_scale_covers_1000_by_400_twips) {
 TEST(Banner_order, the_banner_goes_after_a_leading_file_attributes_tag) {
   const BannerFile banner{Write("banner-order.bmp", RedBmp(3, 2))};
   const Bytes label = TagRecord(swf::kTagFrameLabel, {'x', 0});
+  const Bytes as2Attributes = TagRecord(swf::kTagFileAttributes, {0x01, 0, 0, 0});
+  // Players of ActionScript 3 movies read a PlaceObject record past its end.
   const struct {
     const char* name;
     Bytes tags;
     size_t bannerAt;
+    int placeCode;
   } cases[] = {
-      {"no FileAttributes", Cat({kShape, kFrame, kEnd}), 0},
-      {"FileAttributes first", Cat({kFileAttributes, kShape, kFrame, kEnd}), 1},
-      {"FileAttributes not first", Cat({label, kFileAttributes, kFrame, kEnd}), 0},
+      {"no FileAttributes", Cat({kShape, kFrame, kEnd}), 0, swf::kTagPlaceObject},
+      {"FileAttributes first", Cat({kFileAttributes, kShape, kFrame, kEnd}), 1,
+       swf::kTagPlaceObject2},
+      {"ActionScript 2 FileAttributes first", Cat({as2Attributes, kShape, kFrame, kEnd}), 1,
+       swf::kTagPlaceObject},
+      {"FileAttributes not first", Cat({label, kFileAttributes, kFrame, kEnd}), 0,
+       swf::kTagPlaceObject},
   };
   for (const int mode : {CSwfProcessor::kModeWalk, CSwfProcessor::kModeReplaceImages}) {
     for (const auto& c : cases) {
@@ -178,7 +193,11 @@ TEST(Banner_order, the_banner_goes_after_a_leading_file_attributes_tag) {
       ASSERT_EQ(loaded.tags.size(), original.size() + 3);
       EXPECT_EQ(loaded.tags[c.bannerAt].code, swf::kTagDefineBitsLossless);
       EXPECT_EQ(loaded.tags[c.bannerAt + 1].code, swf::kTagDefineShape);
-      EXPECT_EQ(loaded.tags[c.bannerAt + 2].code, swf::kTagPlaceObject);
+      ASSERT_EQ(loaded.tags[c.bannerAt + 2].code, c.placeCode);
+      const Placement place = ReadPlace(loaded.tags[c.bannerAt + 2].body, c.placeCode);
+      EXPECT_EQ(place.id, movie::kBannerShapeId);
+      EXPECT_EQ(place.depth, movie::kBannerDepth);
+      EXPECT_FALSE(place.matrix.hasScale);  // scale 1
       // The movie's own records stay in their order around the banner.
       for (size_t i = 0, j = 0; i < original.size(); ++i, ++j) {
         if (j == c.bannerAt) j += 3;

@@ -24,6 +24,7 @@ struct PlaceCase {
   swf::ColorTransform transform;
   int result;
   Bytes bytes;
+  bool placeObject2 = false;
 };
 
 swf::Matrix Scaled(double s) {
@@ -54,6 +55,7 @@ TEST_P(TagPlace_save, writes_place_object) {
   if (c.character >= 0) place->SetCharacterId(static_cast<uint16_t>(c.character));
   place->SetPlacementMatrix(c.matrix);
   place->SetColorTransform(c.transform);
+  place->SetPlaceObject2(c.placeObject2);
   swf::Data d;
   EXPECT_EQ(place->Save(d), c.result);
   EXPECT_EQ(Written(d), c.bytes);
@@ -82,7 +84,21 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"depth_too_deep", 65536, 1, {}, {}, -1, {}},
         // PlaceObject can neither omit the character nor carry alpha
         PlaceCase{"no_character", 1, -1, {}, {}, -1, {}},
-        PlaceCase{"alpha_transform", 1, 1, {}, AlphaHalf(), -1, {}}),
+        PlaceCase{"alpha_transform", 1, 1, {}, AlphaHalf(), -1, {}},
+        PlaceCase{"place2_depth_50000", 50000, 50001, {}, {}, 0,
+                  {0x87, 0x06,  // code 26, length 7
+                   0x06,        // a character and a matrix
+                   0x50, 0xC3,  // depth 50000
+                   0x51, 0xC3,  // character 50001
+                   0x02, 0x00},
+                  true},
+        // CXFORMWITHALPHA: multipliers only, n = 10, 256, 256, 256, 128
+        PlaceCase{"place2_alpha_transform", 1, 1, {}, AlphaHalf(), 0,
+                  {0x8D, 0x06, 0x0E, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00,  //
+                   0x69, 0x00, 0x40, 0x10, 0x02, 0x00},
+                  true},
+        PlaceCase{"place2_no_character", 1, -1, {}, {}, -1, {}, true},
+        PlaceCase{"place2_depth_too_deep", 65536, 1, {}, {}, -1, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TagPlace_prepare, raises_no_version) {
