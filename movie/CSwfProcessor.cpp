@@ -503,9 +503,9 @@ CSwfProcessor::TagResult CSwfProcessor::ProcessSprite(swf::TagBase* parent, TagR
   ++spriteDepth_;
   KeepTimelineAsRead(sprite, declaredFrames, ProcessTags(tag.body, sprite));
   --spriteDepth_;
-  // Like bytes after the movie's End tag, bytes after the sprite's are not read by players
-  // (real movies carry a second End there), so dropping them is not worth a warning.
-  tag.body.Skip(tag.body.Remaining());
+  // Players do not read bytes after the sprite's End (real movies carry a second End there),
+  // but they are part of the tag's body, which a copy keeps.
+  sprite->SetTrailingBytes(tag.body.ReadBytes(tag.body.Remaining()));
   return TagResult::kRebuilt;
 }
 

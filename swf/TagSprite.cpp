@@ -14,6 +14,7 @@ int TagSprite::Save(Data& data) {
   body.AppendU16(1);  // frame count, patched below
   if (int result = SaveChildren(body)) return result;
   CloseTimeline(body);
+  body.AppendBytes(trailing_.data(), trailing_.size());
   body.PatchU16(2, SavedFrameCount());
   WriteTagHeader(data, kTagDefineSprite, body.ByteSize(), longHeader_);
   data.AppendData(body);

@@ -1,6 +1,10 @@
 // A DefineSprite: a character with its own timeline, whose tags are its children.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "swf/TagBase.h"
 
 namespace swf {
@@ -19,8 +23,12 @@ class TagSprite : public TagBaseID {
 
   // Keeps a long record header for a short body, as the movie had it.
   void SetLongHeader(bool longHeader) { longHeader_ = longHeader; }
+  // Bytes the sprite's body held after its End record, written back after it.
+  void SetTrailingBytes(std::span<const uint8_t> bytes) { trailing_.assign(bytes.begin(), bytes.end()); }
+
  private:
   bool longHeader_ = false;
+  std::vector<uint8_t> trailing_;
 };
 
 }  // namespace swf

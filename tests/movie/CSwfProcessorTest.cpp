@@ -209,6 +209,21 @@ TEST(ProcessTags, sprites_are_walked_into_their_own_timeline) {
   EXPECT_EQ(Bytes(out.begin() + 21, out.end()), Bytes(movie.begin() + 21, movie.end()));
 }
 
+// Players stop at a sprite's End, but what its body holds after it (a second End, in real
+// movies) is part of the tag: a copy keeps it, as a pass that keeps the tag raw does.
+TEST(ProcessTags, bytes_after_a_sprites_end_are_kept) {
+  const Bytes after = {0, 0, 0x07, 0x40};
+  for (const bool ended : {true, false}) {
+    SCOPED_TRACE(ended ? "after End" : "no End");
+    const Bytes body = Cat({Bytes{5, 0, 1, 0}, kShowFrame, ended ? Cat({kEnd, after}) : Bytes{}});
+    const Bytes movie = PlainMovie(Cat({TagRecord(swf::kTagDefineSprite, body), kShowFrame, kEnd}));
+    CSwfProcessor p;
+    ASSERT_EQ(p.LoadMovieFromMemory(movie, 0), 1);
+    const Bytes out = p.SaveToMemory(0);
+    EXPECT_EQ(Bytes(out.begin() + 21, out.end()), Bytes(movie.begin() + 21, movie.end()));
+  }
+}
+
 TEST(ProcessTags, sprite_tags_cannot_reach_past_the_sprite) {
   // The inner tag claims 40 bytes; the sprite holds 3. The outer walk goes on after it.
   Bytes body = {5, 0, 1, 0, 0x28, 0x02, 1, 2, 3};

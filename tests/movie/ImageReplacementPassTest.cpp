@@ -217,7 +217,8 @@ TEST(ImageReplacementPass_scale, a_replacement_takes_the_old_size_unless_noscale
 }
 
 // Over the shared corpus: a pass that replaces nothing writes every tag record of the movie
-// (up to its End) exactly as it was, and loads or fails just as the full walk does.
+// (up to its End) exactly as it was, loads or fails just as the full walk does, and saves
+// the same tags as a copy through the full walk.
 TEST(ImageReplacementPass_corpus, replacing_nothing_keeps_every_record) {
   const auto movies = testing_support::CorpusMovies();
   if (movies.empty()) GTEST_SKIP() << "no corpus";
@@ -250,6 +251,13 @@ TEST(ImageReplacementPass_corpus, replacing_nothing_keeps_every_record) {
       ASSERT_EQ(saved[i].body, original[i].body) << path << " record " << i;
       ASSERT_EQ(saved[i].longHeader, original[i].longHeader) << path << " record " << i;
     }
+    const Bytes passOut = pass.SaveToMemory(0), copyOut = copy.SaveToMemory(0);
+    const auto tagsOf = [](const Bytes& movie) {
+      return Bytes(movie.begin() + static_cast<long>(testing_support::FirstTagOffset(movie)),
+                   movie.end());
+    };
+    EXPECT_EQ(passOut.at(3), copyOut.at(3)) << path << ": version";
+    EXPECT_TRUE(tagsOf(passOut) == tagsOf(copyOut)) << path << ": differs from a copy";
     ++compared;
   }
   EXPECT_GT(compared, movies.size() / 2);
