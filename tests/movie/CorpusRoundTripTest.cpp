@@ -1,12 +1,10 @@
 // Every loadable movie of the shared corpus saves back with its tag records byte-identical,
-// apart from what a save changes on purpose (header fields; bytes after a sprite's End).
+// apart from what a save changes on purpose (header fields).
 // Timelines without an End tag stay without one.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -26,38 +24,14 @@ struct Record {
   Bytes bytes;  // header and body as stored
 };
 
-std::vector<Record> Normalised(const std::vector<SplitTag>& tags, bool normaliseSprites);
-
-// What a save makes of a sprite record: its own records up to End (bytes after End are
-// not kept), nothing supplied when End or ShowFrame is missing, the declared frame count
-// kept.
-Record NormaliseSprite(const Bytes& body, bool longForm) {
-  const auto frames = std::span(body).first(std::min<size_t>(4, body.size()));
-  const auto records = std::span(body).subspan(frames.size());
-  auto inner = Normalised(testing_support::SplitTagRecords(records), true);
-  Bytes out(frames.begin(), frames.end());
-  out.resize(4, 0);
-  for (const auto& rec : inner) out.insert(out.end(), rec.bytes.begin(), rec.bytes.end());
-  // A short body keeps a long header; a long one gets it anyway.
-  const bool forceLong = longForm && out.size() < 63;
-  return {swf::kTagDefineSprite, TagRecord(swf::kTagDefineSprite, out, forceLong)};
-}
-
-std::vector<Record> Normalised(const std::vector<SplitTag>& tags, bool normaliseSprites) {
+// Top-level records after the movie header, as stored (sprites with everything their
+// bodies hold).
+std::vector<Record> Records(const Bytes& movie) {
   std::vector<Record> out;
-  for (const SplitTag& tag : tags) {
-    if (tag.code == swf::kTagDefineSprite && normaliseSprites) {
-      out.push_back(NormaliseSprite(tag.body, tag.longHeader));
-    } else {
-      out.push_back({tag.code, TagRecord(tag.code, tag.body, tag.longHeader)});
-    }
+  for (const SplitTag& tag : testing_support::MovieTagRecords(movie)) {
+    out.push_back({tag.code, TagRecord(tag.code, tag.body, tag.longHeader)});
   }
   return out;
-}
-
-// Top-level records after the movie header.
-std::vector<Record> Records(const Bytes& movie, bool normaliseSprites) {
-  return Normalised(testing_support::MovieTagRecords(movie), normaliseSprites);
 }
 
 // How the script hooks answer: keep every item, or substitute each by itself (which
@@ -108,8 +82,8 @@ void RoundTripCorpus(Answer answer) {
     }
     if (file.size() > 3 && file[3] < 6) ++old;
     // A movie that came without End (or a last ShowFrame) is written without them too.
-    const auto expected = Records(testing_support::Decompress(file), true);
-    const auto out = Records(testing_support::Decompress(saved), false);
+    const auto expected = Records(testing_support::Decompress(file));
+    const auto out = Records(testing_support::Decompress(saved));
     bool identical = out.size() == expected.size();
     for (size_t i = 0; i < out.size() && i < expected.size() && identical; ++i) {
       identical = out[i].bytes == expected[i].bytes;
