@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "cli/MovieOptions.h"
 #include "cli/StandardStreams.h"
 #include "host/CRulesSink.h"
+#include "host/RulesFile.h"
 #include "host/SubstitutionRules.h"
 #include "host/tallis.h"
 #include "platform/ComPtr.h"
@@ -108,73 +107,6 @@ std::string LastError(HRESULT hr) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "failed (0x%08X)", static_cast<unsigned>(hr));
   return buffer;
-}
-
-// The files a bitmap or sound rule names, found from the rules file's folder: a rules file
-// and its pictures and sounds travel together.
-void ResolveFilePaths(const std::string& rulesPath, const std::string& event,
-                      const std::string& name, RuleValue& value) {
-  const bool image = event == "OnSubImage" && (name == "image" || name == "Mask");
-  const bool sound = event == "OnSubSound" && name == "Mp3File";
-  if (!image && !sound) return;
-  auto* text = std::get_if<std::string>(&value);
-  if (!text || text->empty()) return;
-  const std::filesystem::path file(*text);
-  if (file.is_absolute()) return;
-  *text = (std::filesystem::path(rulesPath).parent_path() / file).string();
-}
-
-std::string ReadRules(const std::string& path, SubstitutionRules& rules) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot open the rules file";
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
-    return std::string("not valid JSON: ") + e.what();
-  }
-  if (!doc.is_object()) return "the rules must be a JSON object keyed by event name";
-  auto convert = [](const std::string& event, const std::string& name, const nlohmann::json& value,
-                    RuleValue& out) -> std::string {
-    if (value.is_string()) {
-      out = value.get<std::string>();
-    } else if (value.is_boolean()) {
-      out = value.get<bool>();
-    } else if (value.is_number_integer() &&
-               (value.is_number_unsigned() ? value.get<uint64_t>() <= INT64_MAX : true)) {
-      out = value.get<int64_t>();
-    } else {
-      return event + ": property \"" + name + "\" needs a string, an integer or a boolean";
-    }
-    return {};
-  };
-  for (const auto& [event, list] : doc.items()) {
-    if (!FindEvent(event)) return "unknown event \"" + event + "\"";
-    if (!list.is_array()) return event + ": expected a list of rules";
-    for (const auto& entry : list) {
-      if (!entry.is_object()) return event + ": each rule must be a JSON object";
-      Rule rule;
-      for (const auto& [name, value] : entry.items()) {
-        if (name == "set") {
-          if (!value.is_object()) return event + ": \"set\" must be a JSON object";
-          for (const auto& [setName, setValue] : value.items()) {
-            RuleValue v;
-            if (auto problem = convert(event, setName, setValue, v); !problem.empty()) {
-              return problem;
-            }
-            ResolveFilePaths(path, event, setName, v);
-            rule.set.emplace_back(setName, std::move(v));
-          }
-          continue;
-        }
-        RuleValue v;
-        if (auto problem = convert(event, name, value, v); !problem.empty()) return problem;
-        rule.match.emplace_back(name, std::move(v));
-      }
-      if (auto problem = rules.Add(event, std::move(rule)); !problem.empty()) return problem;
-    }
-  }
-  return {};
 }
 
 void PrintEvent(const EventRecord& record) {
@@ -373,7 +305,7 @@ int RunList(const EventCommandOptions& options) {
 
 int RunApply(const EventCommandOptions& options) {
   SubstitutionRules rules;
-  if (const std::string problem = ReadRules(options.rules, rules); !problem.empty()) {
+  if (const std::string problem = ReadRulesFile(options.rules, rules); !problem.empty()) {
     return Report({options.rules, problem});
   }
   std::optional<int32_t> mask;
