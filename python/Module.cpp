@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/CRulesSink.h"
@@ -132,15 +133,22 @@ class MovieArgument {
   MovieArgument(py::handle value, const char* what) {
     if (PyBytes_Check(value.ptr()) || PyByteArray_Check(value.ptr()) ||
         PyMemoryView_Check(value.ptr())) {
-      const py::buffer_info data = py::reinterpret_borrow<py::buffer>(value).request();
+      // bytes() of a bytearray or memoryview: a contiguous copy that cannot change under us.
+      PyObject* raw = PyBytes_FromObject(value.ptr());
+      if (!raw) throw py::error_already_set();
+      const py::bytes data = py::reinterpret_steal<py::bytes>(raw);
       fd_ = memfd_create("tallis-movie", MFD_CLOEXEC);
       if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "memfd_create");
-      const auto* bytes = static_cast<const char*>(data.ptr);
-      size_t left = static_cast<size_t>(data.size * data.itemsize);
+      const char* bytes = PyBytes_AS_STRING(data.ptr());
+      size_t left = static_cast<size_t>(PyBytes_GET_SIZE(data.ptr()));
       while (left) {
         const ssize_t written = write(fd_, bytes, left);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw std::system_error(errno, std::generic_category(), "write");
+        if (written <= 0) {
+          const int error = errno;
+          close(fd_);  // the destructor does not run for a constructor that throws
+          throw std::system_error(error, std::generic_category(), "write");
+        }
         bytes += written;
         left -= static_cast<size_t>(written);
       }

@@ -9,7 +9,9 @@ SAMPLE = SOURCE / "examples" / "sample.swf"
 RULES = SOURCE / "examples" / "rules.json"
 LOGO = SOURCE / "examples" / "logo.png"
 JINGLE = SOURCE / "examples" / "jingle.mp3"
-CORPUS = pathlib.Path(os.environ.get("TALLIS_CORPUS_DIR", "/work/shared/corpus"))
+# TALLIS_CORPUS overrides the folder the build names, as for the C++ tests.
+CORPUS = pathlib.Path(os.environ.get("TALLIS_CORPUS")
+                      or os.environ.get("TALLIS_CORPUS_DIR", SOURCE / ".." / "shared" / "corpus"))
 
 
 @pytest.fixture(scope="session")

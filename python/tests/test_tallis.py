@@ -287,6 +287,7 @@ def test_paths_and_bytes_load_the_same_movie(tmp_path):
     assert load_with(movie=SAMPLE).save2() == expected
     assert load_with(movie=SAMPLE.read_bytes()).save2() == expected
     assert load_with(movie=bytearray(SAMPLE.read_bytes())).save2() == expected
+    assert load_with(movie=memoryview(b"-" + SAMPLE.read_bytes())[1:]).save2() == expected
     t = load_with()
     t.save(tmp_path / "out.swf")
     assert (tmp_path / "out.swf").read_bytes() == expected
