@@ -99,6 +99,13 @@ int OpenCode(PathRole role) {
   return swf::kErrInvalidFile;
 }
 
+// A host string the caller owns, length-prefixed as automation strings are.
+BStr MakeBstr(const std::u16string& text) {
+  BSTR made = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (!made) throw std::bad_alloc();
+  return BStr::Attach(made);
+}
+
 // A path as the component takes it. str, bytes and os.PathLike are paths; the component
 // names files in UTF-8, so a name that is not UTF-8 (or holds a zero) cannot reach it.
 std::u16string PathArgument(py::handle value, const char* what, PathRole role) {
@@ -153,9 +160,9 @@ class MovieArgument {
         left -= static_cast<size_t>(written);
       }
       const std::string name = "/proc/self/fd/" + std::to_string(fd_);
-      path_.assign(name.begin(), name.end());
+      path_ = MakeBstr(std::u16string(name.begin(), name.end()));
     } else {
-      path_ = PathArgument(value, what, PathRole::kMovie);
+      path_ = MakeBstr(PathArgument(value, what, PathRole::kMovie));
     }
   }
   MovieArgument(const MovieArgument&) = delete;
@@ -164,10 +171,10 @@ class MovieArgument {
     if (fd_ >= 0) close(fd_);
   }
 
-  BSTR Path() const { return const_cast<BSTR>(path_.c_str()); }
+  BSTR Path() const { return path_.Get(); }
 
  private:
-  std::u16string path_;
+  BStr path_;
   int fd_ = -1;
 };
 
@@ -179,9 +186,6 @@ struct RulesObject {
   bool recording = false;
   std::vector<EventRecord> records;  // filled on the operation's thread, read after it
 };
-
-// A BSTR view of a host string for the duration of a call.
-BSTR Bstr(std::u16string& text) { return text.data(); }
 
 // The Python face of one component object.
 class TallisObject {
@@ -435,8 +439,8 @@ PYBIND11_MODULE(_tallis, m) {
       .def(
           "save",
           [](T& self, py::handle movie, LONG bCompress) {
-            std::u16string path = PathArgument(movie, "movie", PathRole::kOutput);
-            self.Run([&] { return self->save(Bstr(path), bCompress); });
+            const BStr path = MakeBstr(PathArgument(movie, "movie", PathRole::kOutput));
+            self.Run([&] { return self->save(path.Get(), bCompress); });
           },
           py::arg("movie"), py::arg("bCompress") = 1,
           "Writes the movie to a file, compressed unless bCompress is 0.")
@@ -459,8 +463,8 @@ PYBIND11_MODULE(_tallis, m) {
       .def(
           "SetSoundStream",
           [](T& self, py::handle mp3, LONG lStartFrame, LONG bAll) {
-            std::u16string path = PathArgument(mp3, "mp3", PathRole::kFile);
-            self.Run([&] { return self->SetSoundStream(Bstr(path), lStartFrame, bAll); });
+            const BStr path = MakeBstr(PathArgument(mp3, "mp3", PathRole::kFile));
+            self.Run([&] { return self->SetSoundStream(path.Get(), lStartFrame, bAll); });
           },
           py::arg("mp3"), py::arg("lStartFrame"), py::arg("bAll") = 0,
           "Lays an MP3 file over the loaded movie as a streaming sound from frame "
@@ -469,9 +473,9 @@ PYBIND11_MODULE(_tallis, m) {
           "ReplaceImage",
           [](T& self, py::handle movie, uint16_t id, py::handle image, LONG noscale) {
             MovieArgument source(movie, "movie");
-            std::u16string picture = PathArgument(image, "image", PathRole::kFile);
+            const BStr picture = MakeBstr(PathArgument(image, "image", PathRole::kFile));
             self.Run(
-                [&] { return self->ReplaceImage(source.Path(), id, Bstr(picture), noscale); });
+                [&] { return self->ReplaceImage(source.Path(), id, picture.Get(), noscale); });
           },
           py::arg("movie"), py::arg("id"), py::arg("image"), py::arg("noscale") = 0,
           "Loads a movie (path or bytes) replacing the bitmap with character id `id` "
@@ -480,8 +484,8 @@ PYBIND11_MODULE(_tallis, m) {
           "ReplaceImage2",
           [](T& self, py::handle movie, py::handle inputfile, LONG noscale) {
             MovieArgument source(movie, "movie");
-            std::u16string list = PathArgument(inputfile, "inputfile", PathRole::kFile);
-            self.Run([&] { return self->ReplaceImage2(source.Path(), Bstr(list), noscale); });
+            const BStr list = MakeBstr(PathArgument(inputfile, "inputfile", PathRole::kFile));
+            self.Run([&] { return self->ReplaceImage2(source.Path(), list.Get(), noscale); });
           },
           py::arg("movie"), py::arg("inputfile"), py::arg("noscale") = 0,
           "Loads a movie (path or bytes) replacing the bitmaps a list file names (lines of "
@@ -524,8 +528,8 @@ PYBIND11_MODULE(_tallis, m) {
         return FromUtf16(path.View());
       },
       [](T& self, py::handle path) {
-        std::u16string wide = PathArgument(path, "Banner", PathRole::kFile);
-        self.Put(&ITallis::put_Banner, Bstr(wide));
+        const BStr wide = MakeBstr(PathArgument(path, "Banner", PathRole::kFile));
+        self.Put(&ITallis::put_Banner, wide.Get());
       },
       "Path of a banner image (BMP or JPEG) laid in front of each movie loaded next; "
       "empty for none.");
