@@ -76,7 +76,8 @@ def timed(movies, rules, threads, repeat):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--corpus", type=pathlib.Path,
-                        default=pathlib.Path(__file__).resolve().parents[1] / ".." / "shared" / "corpus")
+                        default=os.environ.get("TALLIS_CORPUS") or
+                        pathlib.Path(__file__).resolve().parents[1] / ".." / "shared" / "corpus")
     parser.add_argument("--movies", type=int, default=0, help="at most this many (0: all)")
     parser.add_argument("--repeat", type=int, default=3, help="passes per figure; the best counts")
     args = parser.parse_args()
