@@ -184,7 +184,10 @@ class MovieArgument {
 struct RulesObject {
   SubstitutionRules rules;
   bool recording = false;
-  std::vector<EventRecord> records;  // filled on the operation's thread, read after it
+  // Filled by operations on any thread (a recorder may serve several objects), taken by
+  // Python; the lock is never held while waiting for the interpreter lock.
+  std::mutex recordsLock;
+  std::vector<EventRecord> records;
 };
 
 // The Python face of one component object.
@@ -249,7 +252,10 @@ class TallisObject {
       rules = sink.cast<std::shared_ptr<RulesObject>>();
       CRulesSink::Listener listener;
       if (rules->recording) {
-        listener = [records = &rules->records](const EventRecord& r) { records->push_back(r); };
+        listener = [recorder = rules.get()](const EventRecord& r) {
+          const std::lock_guard<std::mutex> guard(recorder->recordsLock);
+          recorder->records.push_back(r);
+        };
       }
       if (FAILED(CRulesSink::CreateInstance(rules->rules, std::move(listener), adapter.Put()))) {
         throw std::bad_alloc();
@@ -401,9 +407,13 @@ PYBIND11_MODULE(_tallis, m) {
       .def(
           "take",
           [](RulesObject& self) {
+            std::vector<EventRecord> taken;
+            {
+              const std::lock_guard<std::mutex> guard(self.recordsLock);
+              taken.swap(self.records);
+            }
             py::list out;
-            for (const EventRecord& r : self.records) out.append(EventDict(r));
-            self.records.clear();
+            for (const EventRecord& r : taken) out.append(EventDict(r));
             return out;
           },
           "The events recorded since the last take, as dicts.");
