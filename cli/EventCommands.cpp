@@ -91,7 +91,8 @@ std::string EventsHelp() {
 BStr ToBstr(const std::string& utf8) {
   const auto wide = platform::Utf8ToUtf16(utf8);
   if (!wide) return BStr();
-  return BStr::Attach(SysAllocStringLen(wide->data(), static_cast<UINT>(wide->size())));
+  return BStr::Attach(
+      SysAllocStringLen(platform::AsOle(wide->data()), static_cast<UINT>(wide->size())));
 }
 
 constexpr char kNotUtf8[] = "the name is not valid UTF-8";

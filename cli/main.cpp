@@ -65,8 +65,10 @@ void CheckCopyUsage(const BatchOptions& batch, const std::vector<std::string>& f
 
 int main(int argc, char** argv) {
   // A write beyond the file size limit then fails with an error the save reports, instead
-  // of killing the process.
+  // of killing the process (Windows has no such limit).
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
   CLI::App app{"tallis: personalise SWF movies"};
   app.require_subcommand(1);

@@ -6,13 +6,17 @@
 #include <span>
 
 #include "host/AnsiConversion.h"
+#include "host/LiveObjects.h"
 #include "host/tallis.h"
 #include "movie/CString.h"
 #include "platform/DispatchTable.h"
+#include "platform/TypeLibrary.h"
 
 template <typename Derived, typename I, const IID& Iid>
 class CDataProxy : public I {
  public:
+  using Interface = I;
+
   // A new proxy with one reference for the caller; E_OUTOFMEMORY when it cannot be made.
   static HRESULT CreateInstance(I** out) {
     if (!out) return E_POINTER;
@@ -39,12 +43,15 @@ class CDataProxy : public I {
 
   STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override {
     if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;
+    *pctinfo = platform::HasTypeInfo(LIBID_QUILLETLib, Iid) ? 1 : 0;
     return S_OK;
   }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
-    if (ppTInfo) *ppTInfo = nullptr;
-    return DISP_E_BADINDEX;
+  STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** ppTInfo) override {
+    if (!ppTInfo) return E_POINTER;
+    *ppTInfo = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    return SUCCEEDED(platform::LoadTypeInfo(LIBID_QUILLETLib, Iid, ppTInfo)) ? S_OK
+                                                                            : DISP_E_BADINDEX;
   }
   STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     return platform::DispatchGetIDsOfNames(Derived::Members(), riid, names, count, ids);
@@ -91,4 +98,5 @@ class CDataProxy : public I {
 
  private:
   ULONG refs_ = 1;  // single-threaded apartment: one thread touches a proxy
+  LiveObject live_;
 };

@@ -10,7 +10,7 @@ namespace {
 
 std::optional<DISPID> IdOf(IDispatch* proxy, const char* name) {
   std::u16string wide(name, name + std::char_traits<char>::length(name));  // ASCII names
-  LPOLESTR names[] = {wide.data()};
+  LPOLESTR names[] = {platform::AsOle(wide.data())};
   DISPID id = DISPID_UNKNOWN;
   if (FAILED(proxy->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id))) {
     return std::nullopt;
@@ -30,8 +30,7 @@ std::optional<RuleValue> GetProperty(IDispatch* proxy, const char* name) {
   const VARIANT& v = value.Get();
   switch (v.vt) {
     case VT_BSTR:
-      return platform::Utf16ToUtf8(
-          std::u16string_view(v.bstrVal ? v.bstrVal : u"", SysStringLen(v.bstrVal)));
+      return platform::Utf16ToUtf8(platform::Utf16View(v.bstrVal));
     case VT_I4:
       return int64_t{v.lVal};
     case VT_I2:
@@ -51,7 +50,7 @@ HRESULT PutProperty(IDispatch* proxy, const char* name, VARTYPE type, const Rule
   if (const auto* text = std::get_if<std::string>(&value)) {
     const auto wide = platform::Utf8ToUtf16(*text);
     if (!wide) return DISP_E_TYPEMISMATCH;
-    v->bstrVal = SysAllocStringLen(wide->data(), static_cast<UINT>(wide->size()));
+    v->bstrVal = SysAllocStringLen(platform::AsOle(wide->data()), static_cast<UINT>(wide->size()));
     if (!v->bstrVal) return E_OUTOFMEMORY;
     v->vt = VT_BSTR;
   } else if (const auto* flag = std::get_if<bool>(&value)) {

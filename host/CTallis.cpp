@@ -9,6 +9,7 @@
 #include "movie/CSwfProcessor.h"
 #include "platform/ComPtr.h"
 #include "platform/EnumSnapshot.h"
+#include "platform/TypeLibrary.h"
 #include "swf/Errors.h"
 
 namespace {
@@ -64,10 +65,12 @@ HRESULT ReportCurrentException() {
 // Frame arithmetic wraps like the 32-bit fields it works on instead of overflowing.
 LONG Wrapped(int64_t value) { return static_cast<LONG>(static_cast<uint32_t>(value)); }
 
-template <typename T>
-HRESULT Read(T value, T* out) {
+// The processor's fields are int32_t, which Windows' LONG (a 32-bit long) is not.
+template <typename T, typename V>
+HRESULT Read(V value, T* out) {
+  static_assert(sizeof(T) == sizeof(V));
   if (!out) return E_POINTER;
-  *out = value;
+  *out = static_cast<T>(value);
   return S_OK;
 }
 
@@ -225,7 +228,42 @@ void CTallis::Fire(DISPID dispid, IDispatch* proxy) {
   }
 }
 
+HRESULT CTallis::CreateAggregable(IUnknown* outer, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (outer && !(riid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+  CTallis* object = nullptr;
+  const HRESULT hr = CreateInstance(&object);
+  if (FAILED(hr)) return hr;
+  if (outer) {
+    object->outer_ = outer;
+    *ppv = static_cast<IUnknown*>(&object->inner_);  // takes over the first reference
+    return S_OK;
+  }
+  const HRESULT asked = object->OwnQueryInterface(riid, ppv);
+  object->OwnRelease();
+  return asked;
+}
+
+STDMETHODIMP CTallis::Inner::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown) {
+    *ppv = static_cast<IUnknown*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return owner_.OwnQueryInterface(riid, ppv);
+}
+
 STDMETHODIMP CTallis::QueryInterface(REFIID riid, void** ppv) {
+  return outer_ ? outer_->QueryInterface(riid, ppv) : OwnQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP_(ULONG) CTallis::AddRef() { return outer_ ? outer_->AddRef() : OwnAddRef(); }
+
+STDMETHODIMP_(ULONG) CTallis::Release() { return outer_ ? outer_->Release() : OwnRelease(); }
+
+HRESULT CTallis::OwnQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ITallis) {
     *ppv = static_cast<ITallis*>(this);
@@ -233,6 +271,8 @@ STDMETHODIMP CTallis::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<ISupportErrorInfo*>(this);
   } else if (riid == IID_IConnectionPointContainer) {
     *ppv = static_cast<IConnectionPointContainer*>(this);
+  } else if (riid == IID_IProvideClassInfo || riid == IID_IProvideClassInfo2) {
+    *ppv = static_cast<IProvideClassInfo2*>(this);
   } else {
     *ppv = nullptr;
     return E_NOINTERFACE;
@@ -241,19 +281,42 @@ STDMETHODIMP CTallis::QueryInterface(REFIID riid, void** ppv) {
   return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CTallis::AddRef() { return ++refs_; }
+ULONG CTallis::OwnAddRef() { return ++refs_; }
 
-STDMETHODIMP_(ULONG) CTallis::Release() {
+ULONG CTallis::OwnRelease() {
   const ULONG left = --refs_;
   if (left == 0) delete this;
   return left;
 }
 
-STDMETHODIMP CTallis::GetTypeInfoCount(UINT* pctinfo) { return Read(UINT{0}, pctinfo); }
+STDMETHODIMP CTallis::GetTypeInfoCount(UINT* pctinfo) {
+  const bool described = platform::HasTypeInfo(LIBID_QUILLETLib, IID_ITallis);
+  return Read(UINT{described ? 1u : 0u}, pctinfo);
+}
 
-STDMETHODIMP CTallis::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-  if (ppTInfo) *ppTInfo = nullptr;
-  return DISP_E_BADINDEX;
+STDMETHODIMP CTallis::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
+  if (!ppTInfo) return E_POINTER;
+  *ppTInfo = nullptr;
+  if (iTInfo != 0) return DISP_E_BADINDEX;
+  return SUCCEEDED(platform::LoadTypeInfo(LIBID_QUILLETLib, IID_ITallis, ppTInfo))
+             ? S_OK
+             : DISP_E_BADINDEX;
+}
+
+STDMETHODIMP CTallis::GetClassInfo(ITypeInfo** ppTI) {
+  if (!ppTI) return E_POINTER;
+  const HRESULT hr = platform::LoadTypeInfo(LIBID_QUILLETLib, CLSID_Tallis, ppTI);
+  return SUCCEEDED(hr) ? S_OK : hr;
+}
+
+STDMETHODIMP CTallis::GetGUID(DWORD dwGuidKind, GUID* pGUID) {
+  if (!pGUID) return E_POINTER;
+  if (dwGuidKind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
+    *pGUID = GUID_NULL;
+    return E_INVALIDARG;
+  }
+  *pGUID = DIID__ITallisEvents;
+  return S_OK;
 }
 
 STDMETHODIMP CTallis::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,

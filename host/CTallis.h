@@ -7,16 +7,23 @@
 #include <span>
 #include <vector>
 
+#include "host/LiveObjects.h"
 #include "host/tallis.h"
 #include "movie/CString.h"
 #include "platform/DispatchTable.h"
 
 class CSwfProcessor;
 
-class CTallis final : public ITallis, public ISupportErrorInfo, public IConnectionPointContainer {
+class CTallis final : public ITallis,
+                      public ISupportErrorInfo,
+                      public IConnectionPointContainer,
+                      public IProvideClassInfo2 {
  public:
   // A new object with one reference for the caller.
   static HRESULT CreateInstance(CTallis** out);
+  // A new object for a class factory: with an `outer` unknown it becomes part of that
+  // aggregate and `*ppv` receives its own (non-delegating) unknown, which `riid` must ask for.
+  static HRESULT CreateAggregable(IUnknown* outer, REFIID riid, void** ppv);
 
   // Calls every connected sink's `dispid` with `proxy` as the one argument, in connection
   // order; what a sink returns is not used.
@@ -86,10 +93,26 @@ class CTallis final : public ITallis, public ISupportErrorInfo, public IConnecti
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
   STDMETHODIMP FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
 
+  // IProvideClassInfo2: the class's type information (where a type library is registered)
+  // and its default event interface.
+  STDMETHODIMP GetClassInfo(ITypeInfo** ppTI) override;
+  STDMETHODIMP GetGUID(DWORD dwGuidKind, GUID* pGUID) override;
+
   static std::span<const platform::DispMember> Members();
 
  private:
   class EventsPoint;
+  // The object's own unknown, which an aggregate's outer object holds.
+  class Inner final : public IUnknown {
+   public:
+    explicit Inner(CTallis& owner) : owner_(owner) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override { return owner_.OwnAddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return owner_.OwnRelease(); }
+
+   private:
+    CTallis& owner_;
+  };
   struct Sink {
     DWORD cookie;
     IDispatch* sink;  // owned reference; null once unadvised
@@ -97,6 +120,11 @@ class CTallis final : public ITallis, public ISupportErrorInfo, public IConnecti
 
   CTallis();
   ~CTallis();
+
+  // What IUnknown does when the object is not aggregated.
+  HRESULT OwnQueryInterface(REFIID riid, void** ppv);
+  ULONG OwnAddRef();
+  ULONG OwnRelease();
 
   // S_OK, or the reported error of an operation that needs a movie or must not run from
   // inside an event.
@@ -108,6 +136,9 @@ class CTallis final : public ITallis, public ISupportErrorInfo, public IConnecti
   CSwfProcessor& NewMovie();
 
   ULONG refs_ = 1;
+  LiveObject live_;
+  Inner inner_{*this};
+  IUnknown* outer_ = nullptr;  // the aggregate's controlling unknown (not counted), or null
   std::unique_ptr<EventsPoint> point_;
   std::vector<Sink> sinks_;
   DWORD nextCookie_ = 1;

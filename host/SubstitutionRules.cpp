@@ -21,7 +21,7 @@ class ProxyProperties {
     for (const platform::DispMember& m : members) {
       if (m.type == VT_EMPTY) continue;  // a method
       std::string& name = names_.emplace_back();
-      for (const OLECHAR* c = m.name; *c; ++c) name.push_back(static_cast<char>(*c));
+      for (const char16_t* c = m.name; *c; ++c) name.push_back(static_cast<char>(*c));
       if (name == "NeedSub") hasNeedSub_ = true;
       list_.push_back({name.c_str(), m.type});
     }

@@ -114,6 +114,23 @@ struct ICreateErrorInfo : IUnknown {
   ~ICreateErrorInfo() = default;
 };
 
+struct IProvideClassInfo : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** ppTI) = 0;
+
+ protected:
+  ~IProvideClassInfo() = default;
+};
+
+constexpr DWORD GUIDKIND_DEFAULT_SOURCE_DISP_IID = 1;
+
+struct IProvideClassInfo2 : IProvideClassInfo {
+  // For GUIDKIND_DEFAULT_SOURCE_DISP_IID: the object's default event interface.
+  virtual HRESULT STDMETHODCALLTYPE GetGUID(DWORD dwGuidKind, GUID* pGUID) = 0;
+
+ protected:
+  ~IProvideClassInfo2() = default;
+};
+
 extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
 extern const IID IID_ITypeInfo;
@@ -122,6 +139,8 @@ extern const IID IID_IConnectionPoint;
 extern const IID IID_IEnumConnections;
 extern const IID IID_IEnumConnectionPoints;
 extern const IID IID_ISupportErrorInfo;
+extern const IID IID_IProvideClassInfo;
+extern const IID IID_IProvideClassInfo2;
 extern const IID IID_IErrorInfo;
 extern const IID IID_ICreateErrorInfo;
 

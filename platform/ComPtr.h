@@ -82,7 +82,7 @@ class BStr {
     return &s_;
   }
   UINT Length() const { return SysStringLen(s_); }
-  std::u16string_view View() const { return {s_ ? s_ : u"", Length()}; }
+  std::u16string_view View() const { return Utf16View(s_); }
 
  private:
   BSTR s_ = nullptr;

@@ -9,7 +9,8 @@ namespace {
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
-bool SameName(const OLECHAR* a, const OLECHAR* b) {
+bool SameName(const char16_t* a, const OLECHAR* wide) {
+  const char16_t* b = AsUtf16(wide);
   for (; *a && *b; ++a, ++b) {
     if (Lower(*a) != Lower(*b)) return false;
   }

@@ -14,7 +14,7 @@
 namespace platform {
 
 struct DispParam {
-  const OLECHAR* name;
+  const char16_t* name;
   VARTYPE type;
   bool optional = false;
   LONG defaultValue = 0;  // used when an optional argument is missing
@@ -33,7 +33,7 @@ struct DispCall {
 using DispInvoker = HRESULT (*)(void* self, DispCall& call);
 
 struct DispMember {
-  const OLECHAR* name;
+  const char16_t* name;
   DISPID id;
   DispInvoker invoke;
   std::span<const DispParam> params = {};
@@ -138,7 +138,7 @@ HRESULT PropertyInvoker(void* self, DispCall& call) {
 // The member for a property of type `Vt`: its type is the one its invoker converts to, so
 // that whoever reads the table (the rules engine) sees what late binding hands out.
 template <VARTYPE Vt, auto Get, auto Put = nullptr>
-constexpr DispMember Property(const OLECHAR* name, DISPID id) {
+constexpr DispMember Property(const char16_t* name, DISPID id) {
   return {name, id, &PropertyInvoker<Vt, Get, Put>, {}, Vt};
 }
 

@@ -201,3 +201,22 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* psa, UINT nDim, LONG* plUbound);
 HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* pvt);
 
 #endif  // _WIN32
+
+#include <string_view>
+
+namespace platform {
+
+// OLECHAR is a 16-bit UTF-16 unit on every platform, but Windows spells it wchar_t: the
+// component's own text (char16_t) is handed across through these views.
+inline const char16_t* AsUtf16(const OLECHAR* text) {
+  return reinterpret_cast<const char16_t*>(text);
+}
+inline char16_t* AsUtf16(OLECHAR* text) { return reinterpret_cast<char16_t*>(text); }
+inline const OLECHAR* AsOle(const char16_t* text) { return reinterpret_cast<const OLECHAR*>(text); }
+inline OLECHAR* AsOle(char16_t* text) { return reinterpret_cast<OLECHAR*>(text); }
+// The characters of an automation string (a null one is empty).
+inline std::u16string_view Utf16View(BSTR text) {
+  return text ? std::u16string_view(AsUtf16(text), SysStringLen(text)) : std::u16string_view();
+}
+
+}  // namespace platform

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "swf/PrintfFormat.h"
+
 namespace swf {
 
 using DiagnosticSink = std::function<void(std::string_view line)>;
 
 // printf-style; the text should end with a line break.
-void Diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Diagnose(const char* format, ...) TALLIS_PRINTF_FORMAT(1, 2);
 
 // A character as diagnostics show it: 'x' when printable, U+000A when not, so a line
 // never carries a raw control character.

@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "swf/PrintfFormat.h"
+
 namespace swf {
 
 enum ErrorCode : int {
@@ -40,7 +42,7 @@ const char* ErrorMessage(int code) noexcept;
 std::string DescribeError(const std::string& message, const std::string& detail);
 
 // printf-style text for an error's detail.
-std::string Detail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Detail(const char* format, ...) TALLIS_PRINTF_FORMAT(1, 2);
 
 [[noreturn]] void Raise(int code);
 [[noreturn]] void Raise(int code, std::string detail);
