@@ -1,6 +1,7 @@
 # Entry points for a fresh Debian 12 machine. Every target installs what is missing first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WINDOWS_BUILD ?= build-windows
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= fuzz_movie fuzz_doaction fuzz_abc fuzz_gif fuzz_images fuzz_bmp fuzz_lzma fuzz_mp3
@@ -8,7 +9,7 @@ CORPUS ?= ../shared/corpus
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build demo test test-asan fuzz clean sample
+.PHONY: all deps build demo test test-asan fuzz clean sample windows test-windows windows-deps
 
 all: build
 
@@ -84,9 +85,26 @@ fuzz: deps
 	    -artifact_prefix=fuzz/artifacts/ -close_fd_mask=3 || exit 1; \
 	done
 
+# The Windows component (tallis.dll with its type library, and tallis.exe), cross-built with
+# MinGW-w64 against libraries cross-built once from Debian's sources into a cache folder.
+windows-deps:
+	@scripts/install-deps --windows
+
+windows: windows-deps
+	@prefix=$$(scripts/build-mingw-deps) && \
+	  cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTALLIS_MINGW_PREFIX=$$prefix \
+	    -DTALLIS_NATIVE_CLI=$(abspath $(BUILD))/tallis $(CMAKE_FLAGS) && \
+	  cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The DLL registered in a fresh Wine prefix and driven by a C++ client and by scripts; the
+# native build's `tallis apply` is the byte-for-byte oracle.
+test-windows: windows build
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 # Regenerates the sample movie from its builder.
 sample: build
 	$(BUILD)/make-sample examples/sample.swf
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

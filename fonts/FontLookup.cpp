@@ -95,4 +95,6 @@ bool IsSystemFaceName(std::string_view face) {
   return face.empty() || EqualsFolded(face, "system");
 }
 
+bool IsFontFilePath(std::string_view name) { return name.find('/') != std::string_view::npos; }
+
 }  // namespace fonts

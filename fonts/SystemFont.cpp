@@ -220,7 +220,7 @@ bool LoadSystemFont(swf::TagFont& font, swf::TextDefinition& request) {
   };
   if (IsSystemFaceName(name)) name = defaultFace();
   std::string path;
-  if (name.find('/') == std::string::npos) {
+  if (!IsFontFilePath(name)) {
     auto match = name.empty() ? std::nullopt : FindFontFile(name, request.bold, request.italic);
     if (!match && !defaultFace().empty() && defaultFace() != name) {
       match = FindFontFile(defaultFace(), request.bold, request.italic);
