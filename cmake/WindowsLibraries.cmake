@@ -20,6 +20,10 @@ tallis_windows_library(zlib zlib.h libz.a)
 set_target_properties(tallis::lzma PROPERTIES INTERFACE_COMPILE_DEFINITIONS LZMA_API_STATIC)
 list(APPEND TALLIS_PLATFORM_LIBRARIES ole32 oleaut32 uuid advapi32 shell32 user32)
 
+# GCC 12 warns falsely about overlapping copies in its own string concatenation when it
+# inlines it at -O3 (GCC bug 105329): silenced here, where only the cross compiler sees it.
+add_compile_options(-Wno-restrict)
+
 # Everything linked in statically: the DLL and the command line need nothing beside them.
 add_link_options(-static -static-libgcc -static-libstdc++)
 # The C99 printf, which knows %zu, instead of the system library's.
