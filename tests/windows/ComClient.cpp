@@ -603,6 +603,70 @@ class Sink final : public IDispatch {
   ULONG refs_ = 1;
 };
 
+// Rebuilds every static text with FACE (the fonts come through the system's font table).
+class TextSink final : public IDispatch {
+ public:
+  std::string face;
+  int texts = 0;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__ITallisEvents) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*,
+                                   EXCEPINFO*, UINT*) override {
+    if (!params || params->cArgs != 1 || params->rgvarg[0].vt != VT_DISPATCH) return S_OK;
+    IDispatch* p = params->rgvarg[0].pdispVal;
+    if (id == DISPID_ONBEFORESUBTEXT) Put(p, "NeedSub", Var(LONG{1}));
+    if (id == DISPID_ONSUBTEXT) {
+      ++texts;
+      Put(p, "Text", Var(std::string("Hello, Ada!")));
+      Put(p, "FontName", Var(face));
+    }
+    return S_OK;
+  }
+};
+
+// Static texts rebuilt with a face the font table names, and with the message font.
+void CaseText(const std::string& sample, const std::string& face, const std::string& out) {
+  IDispatch* t = Create(L"Marrow.Tallis");
+  CHECK(t != nullptr);
+  if (!t) return;
+  IConnectionPointContainer* container = nullptr;
+  CHECK_HR(t->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)));
+  IConnectionPoint* point = nullptr;
+  if (container) CHECK_HR(container->FindConnectionPoint(DIID__ITallisEvents, &point));
+  TextSink sink;
+  sink.face = face;
+  DWORD cookie = 0;
+  if (point) CHECK_HR(point->Advise(&sink, &cookie));
+  Call load = Method(t, "load", {Var(sample)});
+  CHECK_HR(load.hr);
+  if (FAILED(load.hr)) std::printf("  load: %s\n", load.description.c_str());
+  CHECK(sink.texts > 0);
+  CHECK_HR(Method(t, "save", {Var(out)}).hr);
+  if (point) {
+    point->Unadvise(cookie);
+    point->Release();
+  }
+  if (container) container->Release();
+  t->Release();
+}
+
 bool Seen(const Sink& sink, const std::string& what) {
   for (const std::string& s : sink.seen) {
     if (s == what) return true;
@@ -678,6 +742,8 @@ int main(int argc, char** argv) {
     CaseMovie(arg(2), arg(3));
   } else if (which == "errors") {
     CaseErrors(arg(2));
+  } else if (which == "text") {
+    CaseText(arg(2), arg(3), arg(4));
   } else if (which == "personalise") {
     CasePersonalise(arg(2), arg(3));
   } else {
