@@ -98,67 +98,29 @@ HRESULT CRulesSink::CreateInstance(const SubstitutionRules& rules, Listener list
   return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-STDMETHODIMP CRulesSink::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__ITallisEvents) {
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CRulesSink::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP CRulesSink::GetTypeInfoCount(UINT* pctinfo) {
-  if (!pctinfo) return E_POINTER;
-  *pctinfo = 0;
-  return S_OK;
-}
-
-STDMETHODIMP CRulesSink::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-  if (ppTInfo) *ppTInfo = nullptr;
-  return DISP_E_BADINDEX;
-}
-
-STDMETHODIMP CRulesSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-
-STDMETHODIMP CRulesSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
-                                DISPPARAMS* pDispParams, VARIANT*, EXCEPINFO*, UINT*) {
-  const EventInfo* event = FindEvent(dispIdMember);
-  if (!event) return DISP_E_MEMBERNOTFOUND;
-  if (!(wFlags & DISPATCH_METHOD) || !pDispParams || pDispParams->cArgs != 1 ||
-      pDispParams->rgvarg[0].vt != VT_DISPATCH || !pDispParams->rgvarg[0].pdispVal) {
-    return DISP_E_TYPEMISMATCH;
-  }
-  IDispatch* proxy = pDispParams->rgvarg[0].pdispVal;
+HRESULT CRulesSink::OnEvent(const EventInfo& event, IDispatch* proxy) {
   try {
-    const std::span<const Rule> rules = rules_.For(event->id);
-    EventRecord seen{event->name, {}};
+    const std::span<const Rule> rules = rules_.For(event.id);
+    EventRecord seen{event.name, {}};
     // Reading a property costs a call and two conversions: only for rules or a listener.
     if (listener_ || !rules.empty()) {
-      for (const EventProperty& p : event->properties) {
+      for (const EventProperty& p : event.properties) {
         if (auto value = GetProperty(proxy, p.name)) seen.properties.emplace_back(p.name, *value);
       }
     }
     bool answered = false;
     for (const Rule& rule : rules) {
-      if (!Matches(rule, *event, seen)) continue;
+      if (!Matches(rule, event, seen)) continue;
       // NeedSub first, so that a rule may still set it to something else.
-      if (event->hasNeedSub) PutProperty(proxy, "NeedSub", VT_I4, int64_t{1});
+      if (event.hasNeedSub) PutProperty(proxy, "NeedSub", VT_I4, int64_t{1});
       for (const auto& [name, value] : rule.set) {
-        PutProperty(proxy, name.c_str(), TypeOf(*event, name), value);
+        PutProperty(proxy, name.c_str(), TypeOf(event, name), value);
       }
       answered = true;
       break;
     }
     // Texts are only offered run by run once the tag's question was answered yes.
-    if (!answered && event->id == DISPID_ONBEFORESUBTEXT && rules_.AnswersTexts()) {
+    if (!answered && event.id == DISPID_ONBEFORESUBTEXT && rules_.AnswersTexts()) {
       PutProperty(proxy, "NeedSub", VT_I4, int64_t{1});
     }
     if (listener_) listener_(seen);

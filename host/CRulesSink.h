@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/CEventSink.h"
 #include "host/SubstitutionRules.h"
 #include "host/tallis.h"
 
@@ -17,7 +18,7 @@ struct EventRecord {
   std::vector<std::pair<std::string, RuleValue>> properties;
 };
 
-class CRulesSink final : public IDispatch {
+class CRulesSink final : public CEventSink {
  public:
   using Listener = std::function<void(const EventRecord&)>;
 
@@ -25,25 +26,12 @@ class CRulesSink final : public IDispatch {
   // empty.
   static HRESULT CreateInstance(const SubstitutionRules& rules, Listener listener, IDispatch** out);
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
-
-  STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-  STDMETHODIMP GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-  STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                             DISPID* rgDispId) override;
-  // Takes each event with the proxy as its one argument.
-  STDMETHODIMP Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                      UINT* puArgErr) override;
-
  private:
   CRulesSink(const SubstitutionRules& rules, Listener listener)
       : rules_(rules), listener_(std::move(listener)) {}
-  ~CRulesSink() = default;
 
-  ULONG refs_ = 1;
+  HRESULT OnEvent(const EventInfo& event, IDispatch* proxy) override;
+
   const SubstitutionRules& rules_;
   Listener listener_;
 };

@@ -49,55 +49,16 @@ PythonSink::~PythonSink() {
   failures_.reset();
 }
 
-STDMETHODIMP PythonSink::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__ITallisEvents) {
-    *ppv = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) PythonSink::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP PythonSink::GetTypeInfoCount(UINT* pctinfo) {
-  if (!pctinfo) return E_POINTER;
-  *pctinfo = 0;
-  return S_OK;
-}
-
-STDMETHODIMP PythonSink::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
-  if (ppTInfo) *ppTInfo = nullptr;
-  return DISP_E_BADINDEX;
-}
-
-STDMETHODIMP PythonSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP PythonSink::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
-                                DISPPARAMS* pDispParams, VARIANT*, EXCEPINFO*, UINT*) {
-  const EventInfo* event = FindEvent(dispIdMember);
-  if (!event) return DISP_E_MEMBERNOTFOUND;
-  if (!(wFlags & DISPATCH_METHOD) || !pDispParams || pDispParams->cArgs != 1 ||
-      pDispParams->rgvarg[0].vt != VT_DISPATCH || !pDispParams->rgvarg[0].pdispVal) {
-    return DISP_E_TYPEMISMATCH;
-  }
-  if (!answers_[PositionOf(*event)]) return S_OK;
+HRESULT PythonSink::OnEvent(const EventInfo& event, IDispatch* component) {
+  if (!answers_[PositionOf(event)]) return S_OK;
 
   py::gil_scoped_acquire gil;
   HRESULT result = S_OK;
   try {
-    py::object proxy = WrapProxy(*event, pDispParams->rgvarg[0].pdispVal);
+    py::object proxy = WrapProxy(event, component);
     try {
       // Looked up on each event, so a method replaced after connecting is the one called.
-      py::object method = py::getattr(sink_, event->name, py::none());
+      py::object method = py::getattr(sink_, event.name, py::none());
       if (!method.is_none()) method(proxy);
     } catch (py::error_already_set& e) {
       if (!failures_->first) {

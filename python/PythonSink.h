@@ -6,9 +6,9 @@
 #include <pybind11/pybind11.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
 
+#include "host/CEventSink.h"
 #include "host/SubstitutionRules.h"
 #include "host/tallis.h"
 #include "platform/ComPtr.h"
@@ -19,7 +19,7 @@ struct SinkFailures {
   pybind11::object first;
 };
 
-class PythonSink final : public IDispatch {
+class PythonSink final : public CEventSink {
  public:
   // A sink over `sink`, whose methods are found by event name when it is connected. Raises
   // TypeError for None, a class, an event attribute that cannot be called, or an object with
@@ -27,26 +27,15 @@ class PythonSink final : public IDispatch {
   static platform::ComPtr<IDispatch> Create(pybind11::object sink,
                                             std::shared_ptr<SinkFailures> failures);
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
-  STDMETHODIMP GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-  STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                             DISPID* rgDispId) override;
-  // A method that raises is a failing sink: the walk goes on, the exception is kept for the
-  // operation to raise, and DISP_E_EXCEPTION is returned.
-  STDMETHODIMP Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                      UINT* puArgErr) override;
-
  private:
   PythonSink(pybind11::object sink, std::shared_ptr<SinkFailures> failures)
       : sink_(std::move(sink)), failures_(std::move(failures)) {}
-  ~PythonSink();
+  ~PythonSink() override;
 
-  // Released by the component on whichever thread runs it.
-  std::atomic<ULONG> refs_ = 1;
+  // A method that raises is a failing sink: the walk goes on, the exception is kept for the
+  // operation to raise, and DISP_E_EXCEPTION is returned.
+  HRESULT OnEvent(const EventInfo& event, IDispatch* proxy) override;
+
   pybind11::object sink_;
   std::shared_ptr<SinkFailures> failures_;
   // Which events the object answers, by position in TallisEvents(): the others are passed
