@@ -1,7 +1,8 @@
 """examples/dask_batch.py over corpus movies on a local cluster of two worker processes,
 each output compared with `tallis apply` of the same movie."""
-import importlib.util
 import json
+import runpy
+import types
 
 import pytest
 
@@ -16,10 +17,9 @@ RULES = {
 
 
 def load_example():
-    spec = importlib.util.spec_from_file_location("dask_batch", SOURCE / "examples" / "dask_batch.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # Run from its file, not imported: its functions then travel to the workers by value.
+    names = runpy.run_path(str(SOURCE / "examples" / "dask_batch.py"), run_name="dask_batch")
+    return types.SimpleNamespace(**names)
 
 
 def test_dask_batch_matches_tallis_apply(cli, tmp_path):
