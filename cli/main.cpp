@@ -18,34 +18,21 @@
 #include "cli/ReplaceCommands.h"
 #include "cli/StandardStreams.h"
 #include "movie/CSwfProcessor.h"
+#include "movie/MovieInfo.h"
 #include "swf/Diagnostics.h"
 #include "swf/Errors.h"
 
 namespace {
-
-const char* Signature(swf::Compression compression) {
-  switch (compression) {
-    case swf::Compression::kZlib: return "CWS";
-    case swf::Compression::kLzma: return "ZWS";
-    default: return "FWS";
-  }
-}
 
 int Info(const std::string& path, const ReadOptions& options) {
   CSwfProcessor processor;
   if (const auto failure = Load(processor, path, options, CSwfProcessor::kModeWalk)) {
     return Report(*failure);
   }
+  const movie::MovieInfo info = movie::InfoOf(processor);
   nlohmann::ordered_json j;
-  j["signature"] = Signature(processor.compression);
-  j["version"] = processor.version;
-  j["length"] = static_cast<uint32_t>(processor.movieLength);
-  j["frameCount"] = processor.frameCount;
-  j["frameRate"] = processor.frameRate;
-  j["xmin"] = processor.xmin;
-  j["xmax"] = processor.xmax;
-  j["ymin"] = processor.ymin;
-  j["ymax"] = processor.ymax;
+  j["signature"] = info.signature;
+  for (const auto& [name, value] : info.fields) j[name] = value;
   std::cout << j.dump() << '\n';
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "host/SubstitutionRules.h"
 #include "host/tallis.h"
 #include "movie/CSwfProcessor.h"
+#include "movie/MovieInfo.h"
 #include "platform/ComPtr.h"
 #include "platform/Encoding.h"
 #include "python/ProxyObject.h"
@@ -308,14 +309,6 @@ py::dict EventDict(const EventRecord& record) {
   return out;
 }
 
-const char* Signature(swf::Compression compression) {
-  switch (compression) {
-    case swf::Compression::kZlib: return "CWS";
-    case swf::Compression::kLzma: return "ZWS";
-    default: return "FWS";
-  }
-}
-
 // The header fields `tallis info` prints, under the same names.
 py::dict Info(py::handle movie) {
   CSwfProcessor processor;
@@ -333,16 +326,10 @@ py::dict Info(py::handle movie) {
   }
   if (failure) RaiseCode(failure->Code(), failure->Detail());
   if (walked == 0) RaiseCode(swf::kErrBadSize, "the file is shorter than its declared length");
+  const movie::MovieInfo info = movie::InfoOf(processor);
   py::dict j;
-  j["signature"] = Signature(processor.compression);
-  j["version"] = processor.version;
-  j["length"] = static_cast<uint32_t>(processor.movieLength);
-  j["frameCount"] = processor.frameCount;
-  j["frameRate"] = processor.frameRate;
-  j["xmin"] = processor.xmin;
-  j["xmax"] = processor.xmax;
-  j["ymin"] = processor.ymin;
-  j["ymax"] = processor.ymax;
+  j["signature"] = info.signature;
+  for (const auto& [name, value] : info.fields) j[name] = value;
   return j;
 }
 
