@@ -74,13 +74,15 @@ std::string ReadRules(const nlohmann::json& doc, const std::string& folder,
 std::string ReadRulesFile(const std::string& path, SubstitutionRules& rules) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "cannot open the rules file";
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
-    return std::string("not valid JSON: ") + e.what();
+  // Read one byte past the limit to tell a file of exactly the limit from a larger one.
+  std::string text(kMaxRulesFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return "cannot read the rules file";
+  if (static_cast<size_t>(in.gcount()) > kMaxRulesFileBytes) {
+    return "the rules file is larger than " + std::to_string(kMaxRulesFileBytes >> 20) + " MiB";
   }
-  return ReadRules(doc, std::filesystem::path(path).parent_path().string(), rules);
+  text.resize(static_cast<size_t>(in.gcount()));
+  return ReadRulesText(text, std::filesystem::path(path).parent_path().string(), rules);
 }
 
 std::string ReadRulesText(std::string_view json, const std::string& folder,

@@ -3,10 +3,14 @@
 // `tallis apply` and the Python module read rules through these, so both answer alike.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "host/SubstitutionRules.h"
+
+// Rules are a few lines written by hand; a larger file is refused rather than parsed.
+inline constexpr size_t kMaxRulesFileBytes = size_t{16} << 20;
 
 // Reads the rules file at `path` into `rules`. Returns an empty string, or a message naming
 // what is wrong (the file, the JSON, the event, the property or the value). Relative

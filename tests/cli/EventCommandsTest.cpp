@@ -12,6 +12,7 @@
 #include "ImageFiles.h"
 #include "TestSupport.h"
 #include "examples/SampleMovie.h"
+#include "host/RulesFile.h"
 #include "movie/TextMovies.h"
 
 namespace {
@@ -118,6 +119,24 @@ TEST(Cli_apply, bad_rules_are_rejected_before_the_movie_is_touched) {
     EXPECT_NE(err.find(c.named), std::string::npos) << err;
     EXPECT_EQ(err.find("Cannot open movie file."), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// Rules files are read whole before parsing: up to the limit, never past it.
+TEST(Cli_apply, a_rules_file_above_the_size_limit_is_refused) {
+  for (const size_t size : {kMaxRulesFileBytes, kMaxRulesFileBytes + 1}) {
+    std::string json = "{}";
+    json.resize(size, ' ');
+    std::string err;
+    const int status = RunCommand(kCli + " apply " + Sample() + " " + Rules("big.json", json) +
+                                      " -o " + TempPath("apply-big.swf").string(),
+                                  nullptr, &err);
+    if (size == kMaxRulesFileBytes) {
+      EXPECT_EQ(status, 0) << err;
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(err.find("the rules file is larger than 16 MiB"), std::string::npos) << err;
+    }
   }
 }
 
